@@ -1,0 +1,15 @@
+#pragma once
+
+#include "process/ProcessInfoSnapshot.h"
+
+namespace corvane {
+
+// The live process table: the current user's processes and every user's runner listeners.
+// Stateless; may be called from any thread at the same time.
+class LiveProcessTable : public ProcessTableReading {
+public:
+    std::uint32_t currentUserID() const override;
+    std::vector<ProcessInfoSnapshot> listProcesses() const override;
+};
+
+} // namespace corvane

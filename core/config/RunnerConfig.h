@@ -1,0 +1,32 @@
+#pragma once
+
+#include "config/RepoSlug.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace corvane {
+
+// The decoded ".runner" file that the runner's configuration script writes.
+struct RunnerConfig {
+    std::int64_t agentID = 0;
+    std::string agentName;
+    std::optional<std::int64_t> poolID;
+    std::optional<std::string> serverURL;
+    std::string gitHubURL;
+    std::string workFolder;
+
+    // Strict decode (exact keys and JSON types, a leading UTF-8 BOM dropped);
+    // throws RunnerCoreError::invalidJSON on any failure.
+    static RunnerConfig parse(std::span<const std::uint8_t> data);
+    // The same keys back, "poolId" and "serverUrl" omitted when absent.
+    std::string encode() const;
+
+    std::optional<RepoSlug> repoSlug() const { return RepoSlug::fromGitHubURL(gitHubURL); }
+
+    bool operator==(const RunnerConfig&) const = default;
+};
+
+} // namespace corvane

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "filesystem/FileIdentity.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// One entry of a directory listing together with the three facts the disk measurement asks of
+// every entry, learned in the same pass as the listing.
+struct DirectoryEntry {
+    std::filesystem::path url;
+    bool isSymbolicLink = false;
+    bool isDirectory = false; // of the item itself: a link to a folder is not a directory here
+    std::int64_t allocatedSize = 0; // 0 when unreadable
+};
+
+// The core's only door to the file system, so that discovery, measurement and the guards can run
+// against an in-memory fake. Paths are absolute; no operation recurses. Implementations must allow
+// calls from any thread at the same time.
+//
+// Failing operations throw RunnerCoreError::permissionDenied for EACCES/EPERM on readData and
+// contentsOfDirectory, and std::system_error (or std::filesystem::filesystem_error) otherwise.
+class FileSystemReader {
+public:
+    virtual ~FileSystemReader() = default;
+
+    virtual std::vector<std::uint8_t> readData(const std::filesystem::path& url) const = 0;
+    // Follows a final symbolic link: a dangling link does not exist.
+    virtual bool fileExists(const std::filesystem::path& url) const = 0;
+    // Follows a final symbolic link.
+    virtual bool isDirectory(const std::filesystem::path& url) const = 0;
+    // Immediate entries, hidden ones included, never "." or "..", in the file system's order.
+    virtual std::vector<std::filesystem::path> contentsOfDirectory(const std::filesystem::path& url) const = 0;
+    // Of the item itself: a final symbolic link is not followed.
+    virtual FileIdentity fileIdentity(const std::filesystem::path& url) const = 0;
+    virtual std::int64_t allocatedSize(const std::filesystem::path& url) const = 0;
+    // True only if the item itself is a symbolic link; false when it cannot be read.
+    virtual bool isSymbolicLink(const std::filesystem::path& url) const = 0;
+
+    // The listing with each entry's link, directory and size facts. Throws as contentsOfDirectory.
+    // The default asks the three questions one by one; the live reader answers with one fstatat
+    // per entry relative to the open directory.
+    virtual std::vector<DirectoryEntry> contentsOfDirectoryWithAttributes(const std::filesystem::path& url) const;
+};
+
+} // namespace corvane

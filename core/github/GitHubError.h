@@ -1,0 +1,34 @@
+#pragma once
+
+#include "common/Date.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace corvane {
+
+// A classified failure of a gh request.
+struct GitHubError {
+    struct NeedsAdmin { std::string repo; bool operator==(const NeedsAdmin&) const = default; };
+    struct RateLimited { std::optional<Date> resetAt; bool operator==(const RateLimited&) const = default; };
+    struct Other { std::string message; bool operator==(const Other&) const = default; };
+    struct GhNotInstalled { bool operator==(const GhNotInstalled&) const = default; };
+    struct SignedOut { bool operator==(const SignedOut&) const = default; };
+    struct NetworkError { bool operator==(const NetworkError&) const = default; };
+
+    std::variant<NeedsAdmin, RateLimited, Other, GhNotInstalled, SignedOut, NetworkError> kind;
+
+    static GitHubError needsAdmin(std::string repo) { return {NeedsAdmin{std::move(repo)}}; }
+    static GitHubError rateLimited(std::optional<Date> resetAt = std::nullopt) { return {RateLimited{resetAt}}; }
+    static GitHubError other(std::string message) { return {Other{std::move(message)}}; }
+    static GitHubError ghNotInstalled() { return {GhNotInstalled{}}; }
+    static GitHubError signedOut() { return {SignedOut{}}; }
+    static GitHubError networkError() { return {NetworkError{}}; }
+
+    template <class Case> bool is() const { return std::holds_alternative<Case>(kind); }
+
+    bool operator==(const GitHubError&) const = default;
+};
+
+} // namespace corvane

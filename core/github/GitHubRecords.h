@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// Records of GitHub's REST answers. Each decodes strictly by its explicit JSON keys (required keys
+// present with their JSON type, optional ones absent, null or of their type; other keys ignored)
+// and throws RunnerCoreError::invalidJSON otherwise.
+
+struct GitHubRunnerLabel {
+    std::string name;
+    bool operator==(const GitHubRunnerLabel&) const = default;
+};
+
+struct GitHubRunner {
+    std::int64_t id = 0;
+    std::string name;
+    std::optional<std::string> os;
+    std::string status;
+    bool busy = false;
+    std::vector<GitHubRunnerLabel> labels;
+    bool operator==(const GitHubRunner&) const = default;
+};
+
+struct GitHubRunnersResponse {
+    std::vector<GitHubRunner> runners;
+    static GitHubRunnersResponse decode(std::span<const std::uint8_t> json);
+    std::string encode() const;
+    bool operator==(const GitHubRunnersResponse&) const = default;
+};
+
+struct GitHubPullRequestRef {
+    std::int64_t number = 0;
+    bool operator==(const GitHubPullRequestRef&) const = default;
+};
+
+struct GitHubWorkflowRun {
+    std::int64_t id = 0;
+    std::optional<std::string> name;
+    std::optional<std::string> headBranch;
+    std::optional<std::string> htmlURL;
+    std::optional<std::vector<GitHubPullRequestRef>> pullRequests;
+    bool operator==(const GitHubWorkflowRun&) const = default;
+};
+
+struct GitHubWorkflowRunsResponse {
+    std::vector<GitHubWorkflowRun> workflowRuns;
+    static GitHubWorkflowRunsResponse decode(std::span<const std::uint8_t> json);
+    std::string encode() const;
+    bool operator==(const GitHubWorkflowRunsResponse&) const = default;
+};
+
+struct GitHubRunJob {
+    std::int64_t id = 0;
+    std::string name;
+    std::optional<std::int64_t> runnerID;
+    std::optional<std::string> runnerName;
+    std::optional<std::string> startedAt;
+    bool operator==(const GitHubRunJob&) const = default;
+};
+
+struct GitHubRunJobsResponse {
+    std::vector<GitHubRunJob> jobs;
+    static GitHubRunJobsResponse decode(std::span<const std::uint8_t> json);
+    std::string encode() const;
+    bool operator==(const GitHubRunJobsResponse&) const = default;
+};
+
+} // namespace corvane
