@@ -1,5 +1,8 @@
 #include "filesystem/FileSystemReader.h"
 
+#include <cstdlib>
+#include <memory>
+
 namespace corvane {
 
 std::vector<DirectoryEntry> FileSystemReader::contentsOfDirectoryWithAttributes(const std::filesystem::path& url) const
@@ -17,6 +20,14 @@ std::vector<DirectoryEntry> FileSystemReader::contentsOfDirectoryWithAttributes(
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+std::optional<std::filesystem::path> FileSystemReader::resolvingSymlinks(const std::filesystem::path& url) const
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(url.c_str(), nullptr), &std::free);
+    if (!resolved)
+        return std::nullopt;
+    return std::filesystem::path(resolved.get());
 }
 
 } // namespace corvane

@@ -46,6 +46,11 @@ public:
     // The default asks the three questions one by one; the live reader answers with one fstatat
     // per entry relative to the open directory.
     virtual std::vector<DirectoryEntry> contentsOfDirectoryWithAttributes(const std::filesystem::path& url) const;
+
+    // The path with every symbolic link in it resolved, or nothing when that is impossible (an item
+    // on the way is missing or unreadable, or the links loop). The default asks the platform's
+    // realpath, which is what the live reader needs; fakes answer from their own tree.
+    virtual std::optional<std::filesystem::path> resolvingSymlinks(const std::filesystem::path& url) const;
 };
 
 } // namespace corvane

@@ -265,4 +265,13 @@ bool InMemoryFileSystem::isSymbolicLink(const std::filesystem::path& url) const
     return item && item->kind == Kind::link;
 }
 
+std::optional<std::filesystem::path> InMemoryFileSystem::resolvingSymlinks(const std::filesystem::path& url) const
+{
+    record("resolvingSymlinks", url);
+    auto real = resolvePath(key(url), 0);
+    if (!real)
+        return std::nullopt;
+    return std::filesystem::path(*real);
+}
+
 } // namespace corvane::testing

@@ -50,6 +50,7 @@ public:
     FileIdentity fileIdentity(const std::filesystem::path& url) const override;
     std::int64_t allocatedSize(const std::filesystem::path& url) const override;
     bool isSymbolicLink(const std::filesystem::path& url) const override;
+    std::optional<std::filesystem::path> resolvingSymlinks(const std::filesystem::path& url) const override;
 
 private:
     enum class Kind { folder, file, link };

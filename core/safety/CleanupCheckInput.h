@@ -1,0 +1,25 @@
+#pragma once
+
+#include "filesystem/FileIdentity.h"
+#include "process/ProcessInfoSnapshot.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// The question whether one item of a runner folder may be deleted right now.
+struct CleanupCheckInput {
+    std::filesystem::path targetURL; // the item to delete
+    std::filesystem::path rootURL; // the runner folder
+    std::string workFolderName; // from ".runner"
+    std::optional<FileIdentity> expectedIdentity; // the runner folder's identity when it was found
+    std::vector<ProcessInfoSnapshot> processes; // read just before the check
+    bool serviceStopped = false; // the caller stopped the runner's service, or found it not running
+
+    bool operator==(const CleanupCheckInput&) const = default;
+};
+
+} // namespace corvane

@@ -1,0 +1,135 @@
+#include "safety/CleanupGuard.h"
+
+#include "filesystem/Paths.h"
+#include "safety/GuardSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace corvane::CleanupGuard {
+
+namespace {
+
+using Reason = CleanupRefusalReason;
+using Components = std::vector<std::string>;
+
+struct Root {
+    std::filesystem::path url; // links resolved, standardised
+    std::string path;
+    std::string prefix;
+};
+
+Root resolvedRoot(const std::filesystem::path& rootURL, const FileSystemReader& fileReader)
+{
+    // A path that cannot be resolved (an item on it is missing) is taken as written, standardised;
+    // a link left in it still cannot be passed, as the remover's walk never follows one.
+    std::filesystem::path url = paths::standardized(fileReader.resolvingSymlinks(rootURL).value_or(rootURL));
+    return Root{url, url.native(), paths::folderPrefix(url.native())};
+}
+
+bool identityMatches(const Root& root, const std::optional<FileIdentity>& expected, const FileSystemReader& fileReader)
+{
+    if (!expected)
+        return false;
+    try {
+        return fileReader.fileIdentity(root.url) == *expected;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The target's components below the runner folder; nothing when it is the folder itself, one of
+// its immediate entries, or not inside it.
+std::optional<Components> componentsInside(const std::string& targetPath, const Root& root)
+{
+    auto components = safety::componentsBelow(targetPath, root.prefix);
+    if (!components || components->size() < 2)
+        return std::nullopt;
+    for (const auto& component : *components) {
+        if (component == "." || component == "..")
+            return std::nullopt;
+    }
+    return components;
+}
+
+std::optional<Reason> workFolderRule(const Components& components, bool serviceStopped)
+{
+    const std::string& section = components[1];
+    if (section == "_tool" || section == "_actions" || section == "_temp") {
+        // These folders stay; only their contents go.
+        if (components.size() == 2)
+            return Reason::outsideAllowedSection;
+    } else if (section.starts_with("_")) {
+        return Reason::outsideAllowedSection;
+    }
+    if (!serviceStopped)
+        return Reason::serviceStillRunning;
+    return std::nullopt;
+}
+
+std::optional<Reason> diagRule(const Components& components, const std::string& targetPath, const Root& root,
+                               const FileSystemReader& fileReader)
+{
+    if (components.size() > 2 || paths::pathExtension(targetPath) != "log")
+        return Reason::outsideAllowedSection;
+    // An unreadable "_diag" lists as empty, which skips this test.
+    auto newest = safety::newestLogs(safety::listingOrEmpty(safety::appending(root.url, "_diag"), fileReader));
+    for (const auto& log : {newest.runner, newest.worker}) {
+        if (log && paths::standardized(*log).native() == targetPath)
+            return Reason::newestDiagLog;
+    }
+    return std::nullopt;
+}
+
+std::optional<Reason> sectionRule(const Components& components, const std::string& targetPath, const Root& root,
+                                  const CleanupCheckInput& input, const FileSystemReader& fileReader)
+{
+    if (components[0] == input.workFolderName)
+        return workFolderRule(components, input.serviceStopped);
+    if (components[0] == "_diag")
+        return diagRule(components, targetPath, root, fileReader);
+    return Reason::outsideAllowedSection;
+}
+
+// A job's worker running from the folder, or any process working inside it.
+bool runnerBusy(const std::vector<ProcessInfoSnapshot>& processes, const Root& root)
+{
+    for (const auto& process : processes) {
+        std::string executable = paths::standardized(process.executablePath).native();
+        if (paths::isBelow(executable, root.path) && paths::lastPathComponent(executable) == "Runner.Worker")
+            return true;
+        if (process.workingDirectory && safety::isAtOrBelow(*process.workingDirectory, root.path))
+            return true;
+    }
+    return false;
+}
+
+std::optional<Reason> firstRefusal(const CleanupCheckInput& input, const FileSystemReader& fileReader)
+{
+    Root root = resolvedRoot(input.rootURL, fileReader);
+    if (!fileReader.fileExists(safety::appending(root.url, ".runner")))
+        return Reason::missingDotRunner;
+    if (!identityMatches(root, input.expectedIdentity, fileReader))
+        return Reason::identityMismatch;
+    std::string targetPath = paths::standardized(input.targetURL).native();
+    auto components = componentsInside(targetPath, root);
+    if (!components)
+        return Reason::outsideAllowedSection;
+    if (safety::hasLinkOnTheWay(root.url, std::span(*components).first(components->size() - 1), fileReader))
+        return Reason::symlinkInPath;
+    if (auto refusal = sectionRule(*components, targetPath, root, input, fileReader))
+        return refusal;
+    if (runnerBusy(input.processes, root))
+        return Reason::runnerBusy;
+    return std::nullopt;
+}
+
+} // namespace
+
+CleanupVerdict validate(const CleanupCheckInput& input, const FileSystemReader& fileReader)
+{
+    auto refusal = firstRefusal(input, fileReader);
+    return refusal ? CleanupVerdict::refused(*refusal) : CleanupVerdict::approved();
+}
+
+} // namespace corvane::CleanupGuard

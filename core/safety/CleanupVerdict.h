@@ -1,0 +1,20 @@
+#pragma once
+
+#include "safety/GuardVerdict.h"
+
+namespace corvane {
+
+// Why the cleanup guard refused an item. Refusals are counted as skipped items, never shown.
+enum class CleanupRefusalReason {
+    missingDotRunner,
+    identityMismatch,
+    outsideAllowedSection,
+    symlinkInPath,
+    runnerBusy,
+    serviceStillRunning,
+    newestDiagLog,
+};
+
+using CleanupVerdict = GuardVerdict<CleanupRefusalReason>;
+
+} // namespace corvane

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "filesystem/FileIdentity.h"
+#include "process/ProcessInfoSnapshot.h"
+#include "state/GitHubRunnerState.h"
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace corvane {
+
+// The question whether a dropped runner's whole folder may be moved to the Trash right now.
+struct RemovalCheckInput {
+    std::filesystem::path rootURL; // the runner folder
+    std::optional<FileIdentity> expectedIdentity; // absent when it was unreadable at discovery
+    std::filesystem::path homeDirectory;
+    GitHubRunnerState gitHubState; // what GitHub last said about the runner
+    bool serviceInstalled = true; // the runner's launch-agent service is still installed
+    std::vector<ProcessInfoSnapshot> processes; // read just before the check
+
+    bool operator==(const RemovalCheckInput&) const = default;
+};
+
+} // namespace corvane

@@ -1,0 +1,217 @@
+#include "safety/CleanupGuard.h"
+
+#include "InMemoryFileSystem.h"
+#include "SafetyFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using testing::IdentityCase;
+using testing::processAt;
+using Reason = CleanupRefusalReason;
+
+const std::string home = "/home/u";
+const std::string root = home + "/actions-runner";
+
+void runnerFolder(testing::InMemoryFileSystem& fs)
+{
+    fs.addFile(root + "/.runner", 1, "{}")
+        .addFile(root + "/.credentials", 1, "secret")
+        .addFile(root + "/_work/_tool/node/18/bin/node", 100)
+        .addFile(root + "/_work/_actions/actions/checkout/v4/action.yml", 10)
+        .addFile(root + "/_work/_temp/job.sh", 10)
+        .addFile(root + "/_work/_PipelineMapping/x", 1)
+        .addFile(root + "/_work/my-repo/my-repo/src/main.c", 10)
+        .addFile(root + "/_work/.hidden-repo/file", 10)
+        .addLink(root + "/_work/linked", "/outside")
+        .addLink(root + "/_work/_temp/tmp-link", "/outside")
+        .addFile(root + "/_diag/Runner_20240101-000000-utc.log", 10)
+        .addFile(root + "/_diag/Runner_20240102-000000-utc.log", 10)
+        .addFile(root + "/_diag/Worker_20240101-000000-utc.log", 10)
+        .addFile(root + "/_diag/Worker_20240102-000000-utc.log", 10)
+        .addFile(root + "/_diag/notes.txt", 1)
+        .addFile(root + "/_diag/pages/x.log", 1)
+        .addFile(root + "/bin/Runner.Worker", 1)
+        .addFile(root + "/bin/Runner.Listener", 1)
+        .addFile(root + "/config.sh", 1)
+        .addFile("/outside/precious", 1)
+        .addFolder(home + "/not-a-runner/_work/my-repo")
+        .addLink(home + "/via-link", home);
+}
+
+struct Row {
+    const char* name;
+    std::string target; // below the runner folder unless absolute
+    std::optional<Reason> expected; // nothing: approved
+    bool serviceStopped = true;
+    std::vector<ProcessInfoSnapshot> processes = {};
+    IdentityCase identity = IdentityCase::matching;
+    std::string rootURL = root;
+};
+
+std::optional<FileIdentity> identityFor(IdentityCase identityCase, FileIdentity real)
+{
+    switch (identityCase) {
+    case IdentityCase::matching: return real;
+    case IdentityCase::absent: return std::nullopt;
+    case IdentityCase::changed: return FileIdentity{real.deviceID, real.fileID + 1};
+    }
+    return std::nullopt;
+}
+
+CleanupVerdict check(const Row& row, const testing::InMemoryFileSystem& fs)
+{
+    std::string target = row.target.starts_with("/") ? row.target : root + "/" + row.target;
+    CleanupCheckInput input{target, row.rootURL, "_work", identityFor(row.identity, fs.fileIdentity(root)), row.processes,
+                            row.serviceStopped};
+    return CleanupGuard::validate(input, fs);
+}
+
+const std::string sibling = home + "/actions-runner2";
+
+const std::vector<Row> rows = {
+    // The folder itself and its immediate entries.
+    {"runner folder", root, Reason::outsideAllowedSection},
+    {"runner folder with slash", root + "/", Reason::outsideAllowedSection},
+    {"work folder itself", "_work", Reason::outsideAllowedSection},
+    {".runner", ".runner", Reason::outsideAllowedSection},
+    {"secret file", ".credentials", Reason::outsideAllowedSection},
+    {"dot-dot to a secret", "_work/../.credentials", Reason::outsideAllowedSection},
+    {"dot-dot out of the folder", "_work/../../actions-runner2/_work/x", Reason::outsideAllowedSection},
+    {"dot-dot to the work folder", "_work/my-repo/..", Reason::outsideAllowedSection},
+    {"dot inside", "_work/./_tool", Reason::outsideAllowedSection},
+    {"outside the folder", "/outside/precious", Reason::outsideAllowedSection},
+    {"sibling folder sharing the name's start", sibling + "/_work/my-repo", Reason::outsideAllowedSection},
+    {"program folder", "bin/Runner.Worker", Reason::outsideAllowedSection},
+    {"script", "config.sh/x", Reason::outsideAllowedSection},
+    // Section rules of the work folder.
+    {"tool cache folder", "_work/_tool", Reason::outsideAllowedSection},
+    {"tool cache entry", "_work/_tool/node", std::nullopt},
+    {"deep tool cache entry", "_work/_tool/node/18/bin/node", std::nullopt},
+    {"actions folder", "_work/_actions", Reason::outsideAllowedSection},
+    {"actions entry", "_work/_actions/actions", std::nullopt},
+    {"temp folder", "_work/_temp", Reason::outsideAllowedSection},
+    {"temp entry", "_work/_temp/job.sh", std::nullopt},
+    {"bookkeeping folder", "_work/_PipelineMapping", Reason::outsideAllowedSection},
+    {"bookkeeping entry", "_work/_PipelineMapping/x", Reason::outsideAllowedSection},
+    {"case differs from _tool", "_work/_Tool/x", Reason::outsideAllowedSection},
+    {"checkout", "_work/my-repo", std::nullopt},
+    {"deep checkout file", "_work/my-repo/my-repo/src/main.c", std::nullopt},
+    {"hidden checkout", "_work/.hidden-repo", std::nullopt},
+    {"checkout that vanished", "_work/gone", std::nullopt},
+    {"work folder named differently", "_Work/my-repo", Reason::outsideAllowedSection},
+    // Links on the way; the target itself may be a link.
+    {"link as the target", "_work/linked", std::nullopt},
+    {"through a link", "_work/linked/precious", Reason::symlinkInPath},
+    {"temp link as the target", "_work/_temp/tmp-link", std::nullopt},
+    {"through a temp link", "_work/_temp/tmp-link/precious", Reason::symlinkInPath},
+    // Logs.
+    {"old runner log", "_diag/Runner_20240101-000000-utc.log", std::nullopt},
+    {"old worker log", "_diag/Worker_20240101-000000-utc.log", std::nullopt},
+    {"newest runner log", "_diag/Runner_20240102-000000-utc.log", Reason::newestDiagLog},
+    {"newest worker log", "_diag/Worker_20240102-000000-utc.log", Reason::newestDiagLog},
+    {"newest log written with a dot", "_diag/./Worker_20240102-000000-utc.log", Reason::newestDiagLog},
+    {"log in a sub-folder", "_diag/pages/x.log", Reason::outsideAllowedSection},
+    {"log folder itself", "_diag", Reason::outsideAllowedSection},
+    {"not a log", "_diag/notes.txt", Reason::outsideAllowedSection},
+    // The service.
+    {"checkout with the service running", "_work/my-repo", Reason::serviceStillRunning, false},
+    {"tool with the service running", "_work/_tool/node", Reason::serviceStillRunning, false},
+    {"old log with the service running", "_diag/Runner_20240101-000000-utc.log", std::nullopt, false},
+    // Processes.
+    {"worker running", "_work/my-repo", Reason::runnerBusy, true, {processAt(root + "/bin/Runner.Worker")}},
+    {"worker written with dots", "_work/my-repo", Reason::runnerBusy, true,
+     {processAt(root + "/bin/../bin/./Runner.Worker")}},
+    {"listener working in the folder", "_work/my-repo", Reason::runnerBusy, true,
+     {processAt(root + "/bin/Runner.Listener", root)}},
+    {"shell working inside", "_diag/Runner_20240101-000000-utc.log", Reason::runnerBusy, true,
+     {processAt("/bin/bash", root + "/_work/my-repo/src")}},
+    {"listener elsewhere", "_work/my-repo", std::nullopt, true, {processAt(root + "/bin/Runner.Listener", "/")}},
+    {"worker of a sibling folder", "_work/my-repo", std::nullopt, true,
+     {processAt(sibling + "/bin/Runner.Worker", sibling)}},
+    {"worker outside any folder", "_work/my-repo", std::nullopt, true, {processAt("/usr/bin/Runner.Worker")}},
+    {"process without a working directory", "_work/my-repo", std::nullopt, true, {processAt("")}},
+    // Identity.
+    {"no expected identity", "_work/my-repo", Reason::identityMismatch, true, {}, IdentityCase::absent},
+    {"changed identity", "_work/my-repo", Reason::identityMismatch, true, {}, IdentityCase::changed},
+    // The runner folder's own path is resolved; the target's is not.
+    {"root through a link, target resolved", "_work/my-repo", std::nullopt, true, {}, IdentityCase::matching,
+     home + "/via-link/actions-runner"},
+    {"root and target through a link", home + "/via-link/actions-runner/_work/my-repo", Reason::outsideAllowedSection,
+     true, {}, IdentityCase::matching, home + "/via-link/actions-runner"},
+    {"root written with dots", "_work/my-repo", std::nullopt, true, {}, IdentityCase::matching,
+     home + "/x/../actions-runner/."},
+    {"folder without .runner", home + "/not-a-runner/_work/my-repo", Reason::missingDotRunner, true, {},
+     IdentityCase::matching, home + "/not-a-runner"},
+    {"missing folder", home + "/gone/_work/my-repo", Reason::missingDotRunner, true, {}, IdentityCase::matching,
+     home + "/gone"},
+    // Order: the first failing check decides.
+    {"missing .runner before identity", home + "/not-a-runner/x/y", Reason::missingDotRunner, false,
+     {processAt(root + "/bin/Runner.Worker")}, IdentityCase::absent, home + "/not-a-runner"},
+    {"identity before section", ".credentials", Reason::identityMismatch, false, {}, IdentityCase::changed},
+    {"section before service and busy", "_work/_PipelineMapping/x", Reason::outsideAllowedSection, false,
+     {processAt(root + "/bin/Runner.Worker")}},
+    {"link before service and busy", "_work/linked/precious", Reason::symlinkInPath, false,
+     {processAt(root + "/bin/Runner.Worker")}},
+    {"service before busy", "_work/my-repo", Reason::serviceStillRunning, false, {processAt(root + "/bin/Runner.Worker")}},
+    {"newest log before busy", "_diag/Worker_20240102-000000-utc.log", Reason::newestDiagLog, true,
+     {processAt(root + "/bin/Runner.Worker")}},
+};
+
+TEST(CleanupGuard, RefusesOrApprovesEachTargetForTheFirstFailingCheck)
+{
+    testing::InMemoryFileSystem fs;
+    runnerFolder(fs);
+    for (const Row& row : rows) {
+        CleanupVerdict verdict = check(row, fs);
+        EXPECT_EQ(verdict.refusalReason(), row.expected) << row.name;
+        EXPECT_EQ(verdict.isApproved(), !row.expected) << row.name;
+    }
+    for (const auto& call : fs.calls())
+        EXPECT_NE(call.operation, "readData") << call.path;
+}
+
+TEST(CleanupGuard, AnUnreadableLogFolderSkipsOnlyTheNewestLogTest)
+{
+    testing::InMemoryFileSystem fs;
+    runnerFolder(fs);
+    fs.failReads(root + "/_diag");
+    EXPECT_TRUE(check({"", "_diag/Runner_20240102-000000-utc.log", {}}, fs).isApproved());
+    EXPECT_EQ(check({"", "_diag/Runner_20240102-000000-utc.log", {}, true, {processAt("/bin/zsh", root)}}, fs),
+              CleanupVerdict::refused(Reason::runnerBusy));
+}
+
+TEST(CleanupGuard, AnUnreadableIdentityRefuses)
+{
+    testing::InMemoryFileSystem fs;
+    runnerFolder(fs);
+    CleanupCheckInput input{root + "/_work/my-repo", root, "_work", fs.fileIdentity(root), {}, true};
+    fs.failReads(root);
+    EXPECT_EQ(CleanupGuard::validate(input, fs), CleanupVerdict::refused(Reason::identityMismatch));
+}
+
+TEST(CleanupGuard, HonoursTheConfiguredWorkFolderName)
+{
+    testing::InMemoryFileSystem fs;
+    runnerFolder(fs);
+    fs.addFolder(root + "/w/repo");
+    auto verdictFor = [&](const std::string& target) {
+        CleanupCheckInput input{root + "/" + target, root, "w", fs.fileIdentity(root), {}, true};
+        return CleanupGuard::validate(input, fs);
+    };
+    EXPECT_TRUE(verdictFor("w/repo").isApproved());
+    EXPECT_EQ(verdictFor("_work/my-repo"), CleanupVerdict::refused(Reason::outsideAllowedSection));
+}
+
+TEST(CleanupGuard, AWorkFolderNamedDiagIsTreatedAsTheWorkFolder)
+{
+    testing::InMemoryFileSystem fs;
+    runnerFolder(fs);
+    CleanupCheckInput input{root + "/_diag/pages", root, "_diag", fs.fileIdentity(root), {}, false};
+    EXPECT_EQ(CleanupGuard::validate(input, fs), CleanupVerdict::refused(Reason::serviceStillRunning));
+}
+
+} // namespace
+} // namespace corvane
