@@ -1,0 +1,30 @@
+#pragma once
+
+#include "config/RunnerConfig.h"
+#include "discovery/DiscoveryIssue.h"
+#include "discovery/LaunchAgentPlist.h"
+#include "discovery/RunnerProviderKind.h"
+#include "filesystem/FileIdentity.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace corvane {
+
+// One distinct runner folder as discovery found it.
+struct DiscoveredRunner {
+    // The folder's identity as "deviceID:fileID", or its standardized path when the identity is unknown.
+    std::string id;
+    RunnerProviderKind provider = RunnerProviderKind::githubActions;
+    std::filesystem::path rootURL; // standardized
+    std::optional<FileIdentity> identity;
+    std::optional<RunnerConfig> config; // present only when ".runner" was read and decoded
+    std::optional<LaunchAgentPlist> launchAgent;
+    bool isUserAdded = false;
+    std::optional<DiscoveryIssue> issue; // none when the runner can be managed
+
+    bool operator==(const DiscoveredRunner&) const = default;
+};
+
+} // namespace corvane

@@ -1,0 +1,169 @@
+#include "discovery/RunnerDiscovery.h"
+
+#include "discovery/LaunchAgentReader.h"
+#include "filesystem/Paths.h"
+#include "filesystem/RunnerCoreError.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace corvane {
+
+namespace {
+
+constexpr const char* listenerName = "Runner.Listener";
+
+// The runner folder above a program that lies directly in "bin" or a "bin.<version>" folder.
+std::optional<std::filesystem::path> rootAboveBinFolder(const std::filesystem::path& program)
+{
+    std::filesystem::path folder = paths::standardized(program).parent_path();
+    std::string name = paths::lastPathComponent(folder);
+    if (name != "bin" && !name.starts_with("bin."))
+        return std::nullopt;
+    return folder.parent_path();
+}
+
+std::optional<std::filesystem::path> rootOfLaunchAgent(const LaunchAgentPlist& agent)
+{
+    if (agent.workingDirectory)
+        return agent.workingDirectory;
+    if (!agent.programArguments.empty())
+        return rootAboveBinFolder(agent.programArguments.front());
+    return std::nullopt;
+}
+
+void mergeInto(DiscoveredRunner& runner, const RunnerDiscovery::Candidate& candidate, std::uint32_t currentUserID)
+{
+    if (!runner.launchAgent)
+        runner.launchAgent = candidate.launchAgent;
+    runner.isUserAdded = runner.isUserAdded || candidate.isUserAdded;
+    if (candidate.ownerUID != currentUserID)
+        runner.issue = DiscoveryIssue::notManageable;
+}
+
+} // namespace
+
+std::vector<DiscoveredRunner> RunnerDiscovery::discover(const std::optional<std::filesystem::path>& launchAgentsDirectory,
+                                                        const std::vector<std::filesystem::path>& userAddedRoots) const
+{
+    const std::uint32_t currentUserID = processTable_.currentUserID();
+    std::vector<DiscoveredRunner> runners;
+    std::unordered_map<FileIdentity, std::size_t> byIdentity;
+    std::unordered_map<std::string, std::size_t> byPath;
+    auto positionOf = [&](const std::optional<FileIdentity>& identity, const std::string& path) -> std::optional<std::size_t> {
+        if (identity)
+            if (auto found = byIdentity.find(*identity); found != byIdentity.end())
+                return found->second;
+        if (auto found = byPath.find(path); found != byPath.end())
+            return found->second;
+        return std::nullopt;
+    };
+    for (const Candidate& candidate : collectCandidates(launchAgentsDirectory, userAddedRoots, currentUserID)) {
+        std::filesystem::path root = paths::standardized(candidate.rootURL);
+        std::optional<FileIdentity> identity = identityOf(root);
+        if (auto position = positionOf(identity, root.native())) {
+            mergeInto(runners[*position], candidate, currentUserID);
+            continue;
+        }
+        byPath.emplace(root.native(), runners.size());
+        if (identity)
+            byIdentity.emplace(*identity, runners.size());
+        runners.push_back(build(candidate, std::move(root), identity, currentUserID));
+    }
+    return runners;
+}
+
+std::vector<RunnerDiscovery::Candidate> RunnerDiscovery::collectCandidates(
+    const std::optional<std::filesystem::path>& launchAgentsDirectory,
+    const std::vector<std::filesystem::path>& userAddedRoots, std::uint32_t currentUserID) const
+{
+    std::vector<Candidate> candidates;
+    if (launchAgentsDirectory) {
+        for (auto& agent : LaunchAgentReader::readAll(*launchAgentsDirectory, fileReader_))
+            if (auto root = rootOfLaunchAgent(agent))
+                candidates.push_back({std::move(*root), std::move(agent), currentUserID, false});
+    }
+    appendListenerCandidates(candidates);
+    for (const auto& root : userAddedRoots)
+        candidates.push_back({root, std::nullopt, currentUserID, true});
+    return candidates;
+}
+
+void RunnerDiscovery::appendListenerCandidates(std::vector<Candidate>& candidates) const
+{
+    for (const ProcessInfoSnapshot& process : processTable_.listProcesses()) {
+        // Only an absolute path says where the program lies; a relative one is relative to a
+        // working directory we do not know.
+        const std::string& executable = process.executablePath;
+        if (!executable.starts_with('/') || paths::lastPathComponent(executable) != listenerName)
+            continue;
+        if (auto root = rootAboveBinFolder(executable))
+            candidates.push_back({std::move(*root), std::nullopt, process.uid, false});
+    }
+}
+
+std::optional<FileIdentity> RunnerDiscovery::identityOf(const std::filesystem::path& root) const
+{
+    try {
+        return fileReader_.fileIdentity(root);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+DiscoveredRunner RunnerDiscovery::build(const Candidate& candidate, std::filesystem::path root,
+                                        std::optional<FileIdentity> identity, std::uint32_t currentUserID) const
+{
+    DiscoveredRunner runner;
+    runner.id = identity ? identity->text() : root.native();
+    runner.rootURL = std::move(root);
+    runner.identity = identity;
+    runner.launchAgent = candidate.launchAgent;
+    runner.isUserAdded = candidate.isUserAdded;
+    // Another user's folder is not ours to read: nothing in it is touched.
+    if (candidate.ownerUID != currentUserID)
+        runner.issue = DiscoveryIssue::notManageable;
+    else
+        inspectFolder(runner);
+    return runner;
+}
+
+// The checks in order; the first that applies decides the issue.
+void RunnerDiscovery::inspectFolder(DiscoveredRunner& runner) const
+{
+    if (auto issue = accessIssue(runner.rootURL)) {
+        runner.issue = issue;
+        return;
+    }
+    runner.config = readConfig(runner.rootURL);
+    if (!runner.config)
+        runner.issue = DiscoveryIssue::notConfigured;
+}
+
+std::optional<DiscoveryIssue> RunnerDiscovery::accessIssue(const std::filesystem::path& root) const
+{
+    if (!fileReader_.fileExists(root))
+        return DiscoveryIssue::folderMissing;
+    try {
+        fileReader_.contentsOfDirectory(root); // an access probe; the listing is not needed
+    } catch (const RunnerCoreError& error) {
+        return error.isPermissionDenied() ? DiscoveryIssue::needsAccess : DiscoveryIssue::folderMissing;
+    } catch (...) {
+        return DiscoveryIssue::folderMissing;
+    }
+    return std::nullopt;
+}
+
+// Missing, unreadable (permission included) or invalid all give none.
+std::optional<RunnerConfig> RunnerDiscovery::readConfig(const std::filesystem::path& root) const
+{
+    const std::filesystem::path configURL = root / ".runner";
+    try {
+        if (fileReader_.fileExists(configURL))
+            return RunnerConfig::parse(fileReader_.readData(configURL));
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+} // namespace corvane

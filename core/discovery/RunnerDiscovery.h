@@ -1,0 +1,53 @@
+#pragma once
+
+#include "discovery/DiscoveredRunner.h"
+#include "discovery/LaunchAgentPlist.h"
+#include "filesystem/FileSystemReader.h"
+#include "process/ProcessInfoSnapshot.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace corvane {
+
+// Finds the runner folders of this machine — from the user's runner launch agents, the running
+// listener processes and the folders the user added — merges those that name the same folder and
+// says for each whether it can be managed. Reads only; keeps nothing between calls.
+// The two readers are borrowed and must outlive the discovery.
+class RunnerDiscovery {
+public:
+    // One suggestion of a runner folder before merging.
+    struct Candidate {
+        std::filesystem::path rootURL; // not yet standardized
+        std::optional<LaunchAgentPlist> launchAgent;
+        std::uint32_t ownerUID = 0; // the process owner for a listener; the current user otherwise
+        bool isUserAdded = false;
+    };
+
+    RunnerDiscovery(const FileSystemReader& fileReader, const ProcessTableReading& processTable)
+        : fileReader_(fileReader), processTable_(processTable) {}
+
+    // Without a launch-agents folder, launch agents are not looked for. Never throws; the result
+    // keeps the order in which runners were first found.
+    std::vector<DiscoveredRunner> discover(const std::optional<std::filesystem::path>& launchAgentsDirectory,
+                                           const std::vector<std::filesystem::path>& userAddedRoots) const;
+
+private:
+    std::vector<Candidate> collectCandidates(const std::optional<std::filesystem::path>& launchAgentsDirectory,
+                                             const std::vector<std::filesystem::path>& userAddedRoots,
+                                             std::uint32_t currentUserID) const;
+    void appendListenerCandidates(std::vector<Candidate>& candidates) const;
+    DiscoveredRunner build(const Candidate& candidate, std::filesystem::path root, std::optional<FileIdentity> identity,
+                           std::uint32_t currentUserID) const;
+    void inspectFolder(DiscoveredRunner& runner) const;
+    std::optional<DiscoveryIssue> accessIssue(const std::filesystem::path& root) const;
+    std::optional<RunnerConfig> readConfig(const std::filesystem::path& root) const;
+    std::optional<FileIdentity> identityOf(const std::filesystem::path& root) const;
+
+    const FileSystemReader& fileReader_;
+    const ProcessTableReading& processTable_;
+};
+
+} // namespace corvane
