@@ -26,25 +26,24 @@ PlistValue PlistValue::dictionary(std::initializer_list<std::pair<const char*, P
     return PlistValue(node);
 }
 
-std::string PlistValue::xml() const
-{
-    char* text = nullptr;
-    std::uint32_t length = 0;
-    plist_to_xml(node_.get(), &text, &length);
-    std::string result(text, length);
-    plist_to_xml_free(text);
-    return result;
-}
+namespace {
 
-std::string PlistValue::binary() const
+using Serialiser = void (*)(plist_t, char**, std::uint32_t*);
+
+std::string serialised(plist_t node, Serialiser serialise, void (*release)(char*))
 {
     char* bytes = nullptr;
     std::uint32_t length = 0;
-    plist_to_bin(node_.get(), &bytes, &length);
+    serialise(node, &bytes, &length);
     std::string result(bytes, length);
-    plist_to_bin_free(bytes);
+    release(bytes);
     return result;
 }
+
+} // namespace
+
+std::string PlistValue::xml() const { return serialised(node_.get(), &plist_to_xml, &plist_to_xml_free); }
+std::string PlistValue::binary() const { return serialised(node_.get(), &plist_to_bin, &plist_to_bin_free); }
 
 PlistValue runnerAgentPlist(const std::string& label, const std::string& workingDirectory)
 {
