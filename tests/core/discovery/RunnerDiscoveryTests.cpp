@@ -130,7 +130,7 @@ TEST(RunnerDiscovery, FindsAndMergesCandidates)
         {"user-added folder that is also a launch agent's",
          [](World& w) { w.runner(ci).agentFor("ci", ci); }, {ci + "/."},
          {{ci, "ci", true, std::nullopt, true}}},
-        {"user-added first keeps the agent found later? agents come first",
+        {"a folder added twice and also found by its agent",
          [](World& w) { w.runner(ci).agentFor("ci", ci); }, {ci, ci + "/"},
          {{ci, "ci", true, std::nullopt, true}}},
         {"two user-added spellings of one folder",
