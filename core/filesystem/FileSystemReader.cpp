@@ -13,7 +13,7 @@ std::vector<DirectoryEntry> FileSystemReader::contentsOfDirectoryWithAttributes(
         entry.isSymbolicLink = isSymbolicLink(entryURL);
         entry.isDirectory = !entry.isSymbolicLink && isDirectory(entryURL);
         try {
-            entry.allocatedSize = allocatedSize(entryURL);
+            entry.allocatedSize = entry.isDirectory ? 0 : allocatedSize(entryURL);
         } catch (...) {
             entry.allocatedSize = 0;
         }

@@ -16,7 +16,9 @@ struct DirectoryEntry {
     std::filesystem::path url;
     bool isSymbolicLink = false;
     bool isDirectory = false; // of the item itself: a link to a folder is not a directory here
-    std::int64_t allocatedSize = 0; // 0 when unreadable
+    // The item's own allocation; 0 when unreadable and for a directory, whose own allocation the
+    // measurement never counts (so a listing need not ask about it).
+    std::int64_t allocatedSize = 0;
 };
 
 // The core's only door to the file system, so that discovery, measurement and the guards can run

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "filesystem/FileSystemReader.h"
+
+namespace corvane {
+
+// The live reader over POSIX calls. Stateless: every question goes to the file system afresh,
+// so the guards' link and identity checks never see a remembered answer.
+class SystemFileSystemReader : public FileSystemReader {
+public:
+    std::vector<std::uint8_t> readData(const std::filesystem::path& url) const override;
+    bool fileExists(const std::filesystem::path& url) const override;
+    bool isDirectory(const std::filesystem::path& url) const override;
+    std::vector<std::filesystem::path> contentsOfDirectory(const std::filesystem::path& url) const override;
+    FileIdentity fileIdentity(const std::filesystem::path& url) const override;
+    std::int64_t allocatedSize(const std::filesystem::path& url) const override;
+    bool isSymbolicLink(const std::filesystem::path& url) const override;
+
+    // One fstatat per entry relative to the open directory; none for an entry the listing
+    // already names a directory.
+    std::vector<DirectoryEntry> contentsOfDirectoryWithAttributes(const std::filesystem::path& url) const override;
+
+    // What readData and the listings raise when `operation` on `url` failed with `errorNumber`:
+    // permissionDenied for EACCES and EPERM, a std::system_error with that number otherwise.
+    [[noreturn]] static void throwReadFailure(int errorNumber, const std::filesystem::path& url, const char* operation);
+};
+
+} // namespace corvane

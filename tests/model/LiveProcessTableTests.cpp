@@ -1,0 +1,205 @@
+#include "services/LiveProcessTable.h"
+
+#include "TemporaryFolder.h"
+#include "UnprivilegedChild.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <sstream>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace corvane {
+namespace {
+
+using testing::TemporaryFolder;
+namespace fs = std::filesystem;
+
+std::optional<ProcessInfoSnapshot> find(const std::vector<ProcessInfoSnapshot>& processes, pid_t pid)
+{
+    auto it = std::find_if(processes.begin(), processes.end(), [&](const auto& process) { return process.pid == pid; });
+    return it == processes.end() ? std::nullopt : std::optional(*it);
+}
+
+// A program started for a test, in a folder of its own and optionally as another user; killed at
+// the end. Construction returns once the program has replaced the forked child (or failed to).
+class StartedProgram {
+public:
+    StartedProgram(const fs::path& program, const fs::path& workingDirectory, std::optional<uid_t> user = std::nullopt,
+                   std::string argumentZero = {})
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0)
+            execute(fds[1], program, workingDirectory, user, argumentZero.empty() ? program.native() : argumentZero);
+        ::close(fds[1]);
+        int childError = 0;
+        // EOF (0 bytes) means the exec succeeded and closed the pipe.
+        started_ = pid_ > 0 && ::read(fds[0], &childError, sizeof childError) == 0;
+        ::close(fds[0]);
+    }
+    ~StartedProgram()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool started() const { return started_; }
+
+private:
+    [[noreturn]] static void execute(int errorFD, const fs::path& program, const fs::path& workingDirectory, std::optional<uid_t> user,
+                                     const std::string& argumentZero)
+    {
+        bool ready = ::chdir(workingDirectory.c_str()) == 0 && (!user || testing::dropRootPrivileges(*user));
+        if (ready) {
+            std::string seconds = "300";
+            char* argv[] = {const_cast<char*>(argumentZero.c_str()), seconds.data(), nullptr};
+            ::execv(program.c_str(), argv);
+        }
+        int error = errno;
+        (void)!::write(errorFD, &error, sizeof error);
+        ::_exit(127);
+    }
+
+    pid_t pid_ = -1;
+    bool started_ = false;
+};
+
+// A copy of "sleep" under `name`, which becomes the started process's command name.
+fs::path programNamed(const TemporaryFolder& folder, const std::string& name)
+{
+    auto program = folder.makeFolder("programs") / name;
+    fs::copy_file(fs::canonical("/bin/sleep"), program);
+    fs::permissions(program, fs::perms(0755));
+    return program;
+}
+
+TEST(LiveProcessTable, ListsTheCallingProcessWithItsParentExecutableAndFolder)
+{
+    auto processes = LiveProcessTable().listProcesses();
+    auto self = find(processes, ::getpid());
+    ASSERT_TRUE(self);
+    EXPECT_EQ(self->ppid, ::getppid());
+    EXPECT_EQ(self->uid, ::getuid());
+    EXPECT_EQ(self->executablePath, fs::read_symlink("/proc/self/exe").native());
+    EXPECT_EQ(self->workingDirectory, fs::current_path().native());
+    EXPECT_GT(self->footprintBytes, 0u);
+    auto now = std::chrono::system_clock::now();
+    EXPECT_LE(self->startTime, now + std::chrono::seconds(2));
+    EXPECT_GE(self->startTime, now - std::chrono::hours(24));
+    EXPECT_EQ(LiveProcessTable().currentUserID(), ::getuid());
+}
+
+TEST(LiveProcessTable, StartTimeIsStableAndCPUTimeNeverDecreases)
+{
+    LiveProcessTable table;
+    auto first = find(table.listProcesses(), ::getpid());
+    // Use some CPU, bounded by work rather than by time.
+    volatile std::uint64_t sink = 0;
+    for (std::uint64_t i = 0; i < 50'000'000; ++i)
+        sink = sink + i;
+    auto second = find(table.listProcesses(), ::getpid());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->startTime, second->startTime);
+    EXPECT_GE(second->cpuTimeSeconds, first->cpuTimeSeconds);
+    EXPECT_GT(second->cpuTimeSeconds, 0);
+}
+
+struct ChildCase {
+    const char* name;
+    std::string programName;
+    bool deleteProgram;
+    bool deleteFolder;
+};
+
+TEST(LiveProcessTable, AStartedChildAppearsWithItsProgramAndFolder)
+{
+    const ChildCase cases[] = {
+        {"plain", "worker", false, false},
+        {"name with spaces and parentheses", "a) b (c", false, false},
+        {"program deleted while it runs", "replaced", true, false},
+        {"working folder deleted while it runs", "stays", false, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder folder;
+        auto program = programNamed(folder, row.programName);
+        auto workingDirectory = folder.makeFolder("work");
+        StartedProgram child(program, workingDirectory);
+        ASSERT_TRUE(child.started());
+        if (row.deleteProgram)
+            fs::remove(program);
+        if (row.deleteFolder)
+            fs::remove(workingDirectory);
+
+        auto process = find(LiveProcessTable().listProcesses(), child.pid());
+        ASSERT_TRUE(process);
+        EXPECT_EQ(process->ppid, ::getpid());
+        EXPECT_EQ(process->uid, ::getuid());
+        EXPECT_EQ(process->executablePath, program.native());
+        EXPECT_EQ(process->workingDirectory, workingDirectory.native());
+    }
+}
+
+// Runs the table as yet another user and reports what it saw of each pid, one line each.
+std::string seenAsStranger(const std::vector<pid_t>& pids)
+{
+    auto child = testing::runAsUnprivilegedUser([&] {
+        auto processes = LiveProcessTable().listProcesses();
+        std::ostringstream lines;
+        for (pid_t pid : pids) {
+            auto process = find(processes, pid);
+            if (!process)
+                lines << "not listed\n";
+            else
+                lines << process->uid << ' ' << process->executablePath << ' ' << (process->workingDirectory ? "cwd" : "no cwd") << '\n';
+        }
+        return lines.str();
+    }, testing::unprivilegedUserID - 1);
+    return child.exitedCleanly ? child.output : "child failed: " + child.output;
+}
+
+TEST(LiveProcessTable, OtherUsersProcessesAreListedOnlyWhenTheyAreRunnerListeners)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "starting another user's processes needs root";
+    TemporaryFolder folder;
+    const uid_t owner = testing::unprivilegedUserID;
+    StartedProgram listener(programNamed(folder, "Runner.Listener"), "/", owner);
+    StartedProgram worker(programNamed(folder, "Runner.Worker"), "/", owner);
+    StartedProgram lowerCase(programNamed(folder, "runner.listener"), "/", owner);
+    auto relativeCopy = folder.makeFolder("relative") / "Runner.Listener";
+    fs::copy_file(folder.path() / "programs/Runner.Listener", relativeCopy);
+    fs::permissions(relativeCopy, fs::perms(0755));
+    StartedProgram relativelyNamed(relativeCopy, "/", owner, "Runner.Listener");
+    for (const auto* program : {&listener, &worker, &lowerCase, &relativelyNamed})
+        ASSERT_TRUE(program->started());
+
+    // Its "exe" is closed to a stranger, so the listener is known by its absolute argv[0].
+    std::string expected = std::to_string(owner) + " " + (folder.path() / "programs/Runner.Listener").native() + " no cwd\n" +
+                           "not listed\nnot listed\nnot listed\n";
+    EXPECT_EQ(seenAsStranger({listener.pid(), worker.pid(), lowerCase.pid(), relativelyNamed.pid()}), expected);
+
+    // Root reads every link, so it sees the listener's real executable and folder.
+    auto process = find(LiveProcessTable().listProcesses(), listener.pid());
+    ASSERT_TRUE(process);
+    EXPECT_EQ(process->uid, owner);
+    EXPECT_EQ(process->executablePath, (folder.path() / "programs/Runner.Listener").native());
+}
+
+} // namespace
+} // namespace corvane
