@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,5 +20,10 @@ struct CommandPlan {
 
     bool operator==(const CommandPlan&) const = default;
 };
+
+// A one-line printable form for diagnostics and test failures. Environment values are never
+// printed (a token lives there): each variable shows as NAME=<redacted>.
+std::string describe(const CommandPlan& plan);
+std::ostream& operator<<(std::ostream& stream, const CommandPlan& plan);
 
 } // namespace corvane

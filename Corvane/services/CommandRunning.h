@@ -1,0 +1,45 @@
+#pragma once
+
+#include "services/CommandResult.h"
+#include "services/CommandSpec.h"
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+
+namespace corvane {
+
+// Why a command could not be run at all; nothing runs in either case.
+class CommandRunnerError : public std::exception {
+public:
+    enum class Kind { relativeExecutablePath, launchFailed };
+
+    explicit CommandRunnerError(Kind kind) : kind_(kind) {}
+    static CommandRunnerError relativeExecutablePath() { return CommandRunnerError(Kind::relativeExecutablePath); }
+    static CommandRunnerError launchFailed() { return CommandRunnerError(Kind::launchFailed); }
+
+    Kind kind() const noexcept { return kind_; }
+    // Names the case only: never the program's arguments or environment.
+    const char* what() const noexcept override
+    {
+        return kind_ == Kind::relativeExecutablePath ? "relativeExecutablePath" : "launchFailed";
+    }
+
+    bool operator==(const CommandRunnerError& other) const { return kind_ == other.kind_; }
+
+private:
+    Kind kind_;
+};
+
+// Starts external programs, so that everything that runs one can be tested with a recording fake.
+class CommandRunning {
+public:
+    virtual ~CommandRunning() = default;
+
+    // Suspends the caller, without blocking its thread, until the child has ended and both output
+    // streams are read. Throws CommandRunnerError when nothing could be started. The spec is taken
+    // by value: the coroutine keeps its own copy across suspensions.
+    virtual QCoro::Task<CommandResult> run(CommandSpec spec) = 0;
+};
+
+} // namespace corvane

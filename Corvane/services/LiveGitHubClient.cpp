@@ -1,0 +1,176 @@
+#include "services/LiveGitHubClient.h"
+
+#include "config/GitHubHost.h"
+#include "github/GitHubCLI.h"
+#include "services/TokenResponse.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace corvane {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Tools = LiveGitHubClient::Tools;
+
+std::optional<std::filesystem::path> locateGh(const Tools& tools)
+{
+    return GitHubCLI::locateExecutable(*tools.fileReader, tools.ghOverride);
+}
+
+// gh's standard error as text, or empty text when it is not valid UTF-8.
+std::string utf8OrEmpty(const Bytes& bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    [[maybe_unused]] const QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    return decoder.hasError() ? std::string() : std::string(bytes.begin(), bytes.end());
+}
+
+template <class Record>
+std::optional<Record> decoded(const Bytes& bytes)
+{
+    try {
+        return Record::decode(bytes);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Runs one gh command: its standard output on success, the classified failure otherwise.
+QCoro::Task<GitHubResult<Bytes>> runGh(std::shared_ptr<CommandRunning> runner, CommandPlan plan, std::string reportName)
+{
+    std::optional<CommandResult> result;
+    try {
+        result = co_await runner->run(CommandSpec::fromPlan(plan));
+    } catch (const std::exception&) {
+        // Could not be run at all (relative path, launch failure): reads as a network problem.
+    }
+    if (!result || result->timedOut)
+        co_return GitHubError::networkError();
+    if (result->exitCode != 0)
+        co_return GitHubCLI::classifyError(result->exitCode, utf8OrEmpty(result->stderr), reportName);
+    co_return std::move(result->stdout);
+}
+
+QCoro::Task<std::optional<GitHubError>> authStatusWith(Tools tools)
+{
+    const auto gh = locateGh(tools);
+    if (!gh)
+        co_return GitHubError::ghNotInstalled();
+    auto output = co_await runGh(tools.commandRunner, GitHubCLI::authStatusCommand(*gh), std::string(GitHubHost));
+    if (auto* error = std::get_if<GitHubError>(&output))
+        co_return *error;
+    co_return std::nullopt;
+}
+
+QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> listRunnersWith(Tools tools, RepoSlug repo)
+{
+    const auto gh = locateGh(tools);
+    if (!gh)
+        co_return GitHubError::ghNotInstalled();
+    auto output = co_await runGh(tools.commandRunner, GitHubCLI::listRunnersCommand(*gh, repo), repo.fullName());
+    if (auto* error = std::get_if<GitHubError>(&output))
+        co_return *error;
+    auto response = decoded<GitHubRunnersResponse>(std::get<Bytes>(output));
+    if (!response)
+        co_return GitHubError::other("Invalid JSON from GitHub");
+    co_return std::move(response->runners);
+}
+
+using TokenPlan = CommandPlan (*)(const std::filesystem::path& ghURL, const RepoSlug& repo);
+
+QCoro::Task<GitHubResult<std::string>> tokenWith(Tools tools, RepoSlug repo, TokenPlan tokenPlan)
+{
+    const auto gh = locateGh(tools);
+    if (!gh)
+        co_return GitHubError::ghNotInstalled();
+    auto output = co_await runGh(tools.commandRunner, tokenPlan(*gh, repo), repo.fullName());
+    if (auto* error = std::get_if<GitHubError>(&output))
+        co_return *error;
+    auto response = decoded<TokenResponse>(std::get<Bytes>(output));
+    if (!response)
+        co_return GitHubError::other("Invalid token JSON");
+    co_return std::move(response->token);
+}
+
+// "PR #<n>" for a run of a pull request, else its branch, else its workflow's name.
+std::string titlePrefix(const GitHubWorkflowRun& run)
+{
+    if (run.pullRequests && !run.pullRequests->empty())
+        return "PR #" + std::to_string(run.pullRequests->front().number);
+    if (run.headBranch && !run.headBranch->empty())
+        return *run.headBranch;
+    if (run.name)
+        return *run.name;
+    return "Workflow";
+}
+
+void addTitles(JobTitles& titles, const GitHubWorkflowRun& run, const GitHubRunJobsResponse& jobs)
+{
+    const std::string prefix = titlePrefix(run);
+    for (const auto& job : jobs.jobs)
+        if (job.runnerID)
+            titles[*job.runnerID] = prefix + " \u00B7 " + job.name;
+}
+
+QCoro::Task<JobTitles> jobTitlesWith(Tools tools, RepoSlug repo)
+{
+    JobTitles titles;
+    const auto gh = locateGh(tools);
+    if (!gh)
+        co_return titles;
+    auto runsOutput = co_await runGh(tools.commandRunner, GitHubCLI::listInProgressRunsCommand(*gh, repo), repo.fullName());
+    const auto* runsBytes = std::get_if<Bytes>(&runsOutput);
+    const auto runs = runsBytes ? decoded<GitHubWorkflowRunsResponse>(*runsBytes) : std::nullopt;
+    if (!runs)
+        co_return titles;
+    const auto count = std::min(runs->workflowRuns.size(), LiveGitHubClient::maxRunsForJobTitles);
+    for (std::size_t index = 0; index < count; ++index) {
+        const auto& run = runs->workflowRuns[index];
+        auto jobsOutput = co_await runGh(tools.commandRunner, GitHubCLI::listRunJobsCommand(*gh, repo, run.id), repo.fullName());
+        const auto* jobsBytes = std::get_if<Bytes>(&jobsOutput);
+        const auto jobs = jobsBytes ? decoded<GitHubRunJobsResponse>(*jobsBytes) : std::nullopt;
+        if (jobs)
+            addTitles(titles, run, *jobs);
+    }
+    co_return titles;
+}
+
+} // namespace
+
+LiveGitHubClient::LiveGitHubClient(std::shared_ptr<CommandRunning> commandRunner,
+                                   std::shared_ptr<const FileSystemReader> fileReader,
+                                   std::optional<std::filesystem::path> ghOverride)
+    : tools_{std::move(commandRunner), std::move(fileReader), std::move(ghOverride)}
+{
+}
+
+// Each operation hands a copy of the tools to a free coroutine, so nothing refers to this object
+// once the operation has suspended.
+QCoro::Task<std::optional<GitHubError>> LiveGitHubClient::authStatus()
+{
+    return authStatusWith(tools_);
+}
+
+QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> LiveGitHubClient::listRunners(RepoSlug repo)
+{
+    return listRunnersWith(tools_, std::move(repo));
+}
+
+QCoro::Task<JobTitles> LiveGitHubClient::jobTitles(RepoSlug repo)
+{
+    return jobTitlesWith(tools_, std::move(repo));
+}
+
+QCoro::Task<GitHubResult<std::string>> LiveGitHubClient::registrationToken(RepoSlug repo)
+{
+    return tokenWith(tools_, std::move(repo), &GitHubCLI::registrationTokenCommand);
+}
+
+QCoro::Task<GitHubResult<std::string>> LiveGitHubClient::removeToken(RepoSlug repo)
+{
+    return tokenWith(tools_, std::move(repo), &GitHubCLI::removeTokenCommand);
+}
+
+} // namespace corvane

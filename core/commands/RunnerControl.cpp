@@ -1,0 +1,101 @@
+#include "commands/RunnerControl.h"
+
+#include "config/GitHubHost.h"
+#include "config/StrictPatterns.h"
+#include "filesystem/RunnerCoreError.h"
+
+namespace corvane::RunnerControl {
+namespace {
+
+constexpr double serviceTimeout = 30;
+constexpr double printTimeout = 15;
+constexpr double registrationTimeout = 60;
+constexpr const char* tokenVariable = "ACTIONS_RUNNER_INPUT_TOKEN";
+
+std::string domain(std::uint32_t uid)
+{
+    return "gui/" + std::to_string(uid);
+}
+
+CommandPlan scriptCommand(const std::filesystem::path& rootURL, const char* script, std::vector<std::string> arguments,
+                          double timeout)
+{
+    return CommandPlan{rootURL / script, std::move(arguments), {}, rootURL, timeout};
+}
+
+// Relative to the runner folder, and never climbing out of it.
+bool isValidWorkFolder(const std::string& workFolder)
+{
+    return !workFolder.empty() && workFolder.find("..") == std::string::npos && workFolder.front() != '/';
+}
+
+void validate(const ReinstateConfig& config)
+{
+    if (!StrictPatterns::isValidRunnerName(config.name))
+        throw RunnerCoreError::invalidName(config.name);
+    for (const auto& label : config.labels)
+        if (!StrictPatterns::isValidRunnerName(label))
+            throw RunnerCoreError::invalidName(label);
+    if (!isValidWorkFolder(config.workFolder))
+        throw RunnerCoreError::invalidName(config.workFolder);
+}
+
+std::string joinedLabels(const std::vector<std::string>& labels)
+{
+    std::string joined;
+    for (const auto& label : labels)
+        joined += (joined.empty() ? "" : ",") + label;
+    return joined;
+}
+
+} // namespace
+
+CommandPlan startServiceCommand(std::uint32_t uid, const std::string& /*label: bootstrap loads by plist*/,
+                                const std::filesystem::path& plistURL, const std::filesystem::path& launchctlURL)
+{
+    return CommandPlan{launchctlURL, {"bootstrap", domain(uid), plistURL.string()}, {}, std::nullopt, serviceTimeout};
+}
+
+CommandPlan stopServiceCommand(std::uint32_t uid, const std::string& label, const std::filesystem::path& launchctlURL)
+{
+    return CommandPlan{launchctlURL, {"bootout", domain(uid) + "/" + label}, {}, std::nullopt, serviceTimeout};
+}
+
+CommandPlan printServiceCommand(std::uint32_t uid, const std::string& label, const std::filesystem::path& launchctlURL)
+{
+    return CommandPlan{launchctlURL, {"print", domain(uid) + "/" + label}, {}, std::nullopt, printTimeout};
+}
+
+CommandPlan svcInstallCommand(const std::filesystem::path& rootURL)
+{
+    return scriptCommand(rootURL, "svc.sh", {"install"}, serviceTimeout);
+}
+
+CommandPlan svcUninstallCommand(const std::filesystem::path& rootURL)
+{
+    return scriptCommand(rootURL, "svc.sh", {"uninstall"}, serviceTimeout);
+}
+
+CommandPlan removeLocalConfigCommand(const std::filesystem::path& rootURL, const std::string& token)
+{
+    auto plan = scriptCommand(rootURL, "config.sh", {"remove"}, serviceTimeout);
+    plan.environment = {{tokenVariable, token}};
+    return plan;
+}
+
+CommandPlan reinstateConfigureCommand(const ReinstateConfig& config, const std::string& token)
+{
+    validate(config);
+    const std::string repositoryURL = std::string(GitHubWebBaseURL) + config.repo.owner() + "/" + config.repo.repo();
+    std::vector<std::string> arguments = {"--unattended", "--url", repositoryURL, "--name", config.name,
+                                          "--work", config.workFolder, "--replace"};
+    if (!config.labels.empty()) {
+        arguments.push_back("--labels");
+        arguments.push_back(joinedLabels(config.labels));
+    }
+    auto plan = scriptCommand(config.rootURL, "config.sh", std::move(arguments), registrationTimeout);
+    plan.environment = {{tokenVariable, token}};
+    return plan;
+}
+
+} // namespace corvane::RunnerControl

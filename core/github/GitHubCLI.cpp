@@ -1,0 +1,121 @@
+#include "github/GitHubCLI.h"
+
+#include "config/GitHubHost.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+
+namespace corvane::GitHubCLI {
+namespace {
+
+constexpr double authTimeout = 15;
+constexpr double apiTimeout = 20;
+
+#if defined(__linux__)
+// After the two places of a Homebrew install, the distribution's own package.
+constexpr std::array<std::string_view, 3> locations = {"/opt/homebrew/bin/gh", "/usr/local/bin/gh", "/usr/bin/gh"};
+#else
+constexpr std::array<std::string_view, 2> locations = {"/opt/homebrew/bin/gh", "/usr/local/bin/gh"};
+#endif
+
+std::string actionsPath(const RepoSlug& repo, std::string_view rest)
+{
+    return "repos/" + repo.owner() + "/" + repo.repo() + "/actions/" + std::string(rest);
+}
+
+CommandPlan apiGet(const std::filesystem::path& ghURL, std::string path)
+{
+    return CommandPlan{ghURL,
+                       {"api", "--hostname", std::string(GitHubHost), "-H", std::string(apiVersionHeader), std::move(path)},
+                       {}, std::nullopt, apiTimeout};
+}
+
+CommandPlan apiPost(const std::filesystem::path& ghURL, std::string path)
+{
+    auto plan = apiGet(ghURL, std::move(path));
+    plan.arguments.insert(plan.arguments.begin() + 1, {"-X", "POST"});
+    return plan;
+}
+
+std::string asciiLowercased(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+    return lower;
+}
+
+bool containsAny(const std::string& text, std::initializer_list<std::string_view> needles)
+{
+    return std::any_of(needles.begin(), needles.end(),
+                       [&](std::string_view needle) { return text.find(needle) != std::string::npos; });
+}
+
+} // namespace
+
+std::span<const std::string_view> searchedLocations()
+{
+    return locations;
+}
+
+std::optional<std::filesystem::path> locateExecutable(const FileSystemReader& fileReader,
+                                                      const std::optional<std::filesystem::path>& overrideURL)
+{
+    if (overrideURL) {
+        if (overrideURL->is_absolute() && fileReader.fileExists(*overrideURL))
+            return overrideURL;
+        return std::nullopt;
+    }
+    for (auto location : locations)
+        if (fileReader.fileExists(std::filesystem::path(location)))
+            return std::filesystem::path(location);
+    return std::nullopt;
+}
+
+CommandPlan authStatusCommand(const std::filesystem::path& ghURL)
+{
+    return CommandPlan{ghURL, {"auth", "status", "--hostname", std::string(GitHubHost)}, {}, std::nullopt, authTimeout};
+}
+
+CommandPlan listRunnersCommand(const std::filesystem::path& ghURL, const RepoSlug& repo)
+{
+    return apiGet(ghURL, actionsPath(repo, "runners"));
+}
+
+CommandPlan listInProgressRunsCommand(const std::filesystem::path& ghURL, const RepoSlug& repo)
+{
+    return apiGet(ghURL, actionsPath(repo, "runs?status=in_progress"));
+}
+
+CommandPlan listRunJobsCommand(const std::filesystem::path& ghURL, const RepoSlug& repo, std::int64_t runID)
+{
+    return apiGet(ghURL, actionsPath(repo, "runs/" + std::to_string(runID) + "/jobs"));
+}
+
+CommandPlan registrationTokenCommand(const std::filesystem::path& ghURL, const RepoSlug& repo)
+{
+    return apiPost(ghURL, actionsPath(repo, "runners/registration-token"));
+}
+
+CommandPlan removeTokenCommand(const std::filesystem::path& ghURL, const RepoSlug& repo)
+{
+    return apiPost(ghURL, actionsPath(repo, "runners/remove-token"));
+}
+
+GitHubError classifyError(std::int32_t exitCode, std::string_view stderrText, const std::string& repo)
+{
+    const std::string text = asciiLowercased(stderrText);
+    if (containsAny(text, {"not logged into", "gh auth login", "401"}))
+        return GitHubError::signedOut();
+    if ((text.find("403") != std::string::npos && containsAny(text, {"admin", "resource not accessible"}))
+        || text.find("404") != std::string::npos)
+        return GitHubError::needsAdmin(repo);
+    if (containsAny(text, {"429", "rate limit"}))
+        return GitHubError::rateLimited();
+    if (containsAny(text, {"connecting", "timeout", "network", "eof"}))
+        return GitHubError::networkError();
+    return GitHubError::other("gh exited with " + std::to_string(exitCode));
+}
+
+} // namespace corvane::GitHubCLI

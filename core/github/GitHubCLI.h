@@ -1,0 +1,41 @@
+#pragma once
+
+#include "commands/CommandPlan.h"
+#include "config/RepoSlug.h"
+#include "filesystem/FileSystemReader.h"
+#include "github/GitHubError.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace corvane::GitHubCLI {
+
+// Finds the user's gh and builds the exact command line of every request the system makes of
+// GitHub; owner and repository come from a RepoSlug, so they always passed the strict rule.
+
+inline constexpr std::string_view apiVersionHeader = "X-GitHub-Api-Version: 2022-11-28";
+
+// The places searched for gh, in order. The user's search path is never consulted.
+std::span<const std::string_view> searchedLocations();
+
+// The first searched place that exists (executability is not checked). With an override (the
+// program to use instead of searching), only the override counts: absolute and existing, or none.
+std::optional<std::filesystem::path> locateExecutable(const FileSystemReader& fileReader,
+                                                      const std::optional<std::filesystem::path>& overrideURL = std::nullopt);
+
+CommandPlan authStatusCommand(const std::filesystem::path& ghURL);
+CommandPlan listRunnersCommand(const std::filesystem::path& ghURL, const RepoSlug& repo);
+CommandPlan listInProgressRunsCommand(const std::filesystem::path& ghURL, const RepoSlug& repo);
+CommandPlan listRunJobsCommand(const std::filesystem::path& ghURL, const RepoSlug& repo, std::int64_t runID);
+CommandPlan registrationTokenCommand(const std::filesystem::path& ghURL, const RepoSlug& repo);
+CommandPlan removeTokenCommand(const std::filesystem::path& ghURL, const RepoSlug& repo);
+
+// The failure of a gh run that exited non-zero without timing out, from its standard error
+// (decoded as UTF-8; empty when it was not). `repo` is the name a needsAdmin error reports.
+GitHubError classifyError(std::int32_t exitCode, std::string_view stderrText, const std::string& repo);
+
+} // namespace corvane::GitHubCLI
