@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,5 +28,12 @@ struct CommandSpec {
         return CommandSpec{plan.executableURL, plan.arguments, plan.environment, plan.workingDirectory, plan.timeout};
     }
 };
+
+// The plan's printable form: environment values (a token) are never printed, in tests' failure
+// messages either.
+inline std::ostream& operator<<(std::ostream& stream, const CommandSpec& spec)
+{
+    return stream << CommandPlan{spec.executableURL, spec.arguments, spec.environment, spec.workingDirectory, spec.timeout};
+}
 
 } // namespace corvane

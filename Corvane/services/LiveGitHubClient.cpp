@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <functional>
 
 namespace corvane {
 namespace {
@@ -53,12 +54,24 @@ QCoro::Task<GitHubResult<Bytes>> runGh(std::shared_ptr<CommandRunning> runner, C
     co_return std::move(result->stdout);
 }
 
-QCoro::Task<std::optional<GitHubError>> authStatusWith(Tools tools)
+// Builds the plan for the gh located afresh; runs it, or answers ghNotInstalled when there is none.
+// Callers name the PlanFor before co_await: GCC 12 frees a lambda temporary that captures a
+// coroutine parameter twice when it is built inside the co_await expression.
+using PlanFor = std::function<CommandPlan(const std::filesystem::path& ghURL)>;
+
+QCoro::Task<GitHubResult<Bytes>> runLocatedGh(Tools tools, PlanFor planFor, std::string reportName)
 {
     const auto gh = locateGh(tools);
     if (!gh)
         co_return GitHubError::ghNotInstalled();
-    auto output = co_await runGh(tools.commandRunner, GitHubCLI::authStatusCommand(*gh), std::string(GitHubHost));
+    auto output = co_await runGh(tools.commandRunner, planFor(*gh), std::move(reportName));
+    co_return output;
+}
+
+QCoro::Task<std::optional<GitHubError>> authStatusWith(Tools tools)
+{
+    PlanFor plan = &GitHubCLI::authStatusCommand;
+    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), std::string(GitHubHost));
     if (auto* error = std::get_if<GitHubError>(&output))
         co_return *error;
     co_return std::nullopt;
@@ -66,10 +79,8 @@ QCoro::Task<std::optional<GitHubError>> authStatusWith(Tools tools)
 
 QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> listRunnersWith(Tools tools, RepoSlug repo)
 {
-    const auto gh = locateGh(tools);
-    if (!gh)
-        co_return GitHubError::ghNotInstalled();
-    auto output = co_await runGh(tools.commandRunner, GitHubCLI::listRunnersCommand(*gh, repo), repo.fullName());
+    PlanFor plan = [repo](const std::filesystem::path& gh) { return GitHubCLI::listRunnersCommand(gh, repo); };
+    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), repo.fullName());
     if (auto* error = std::get_if<GitHubError>(&output))
         co_return *error;
     auto response = decoded<GitHubRunnersResponse>(std::get<Bytes>(output));
@@ -82,10 +93,8 @@ using TokenPlan = CommandPlan (*)(const std::filesystem::path& ghURL, const Repo
 
 QCoro::Task<GitHubResult<std::string>> tokenWith(Tools tools, RepoSlug repo, TokenPlan tokenPlan)
 {
-    const auto gh = locateGh(tools);
-    if (!gh)
-        co_return GitHubError::ghNotInstalled();
-    auto output = co_await runGh(tools.commandRunner, tokenPlan(*gh, repo), repo.fullName());
+    PlanFor plan = [repo, tokenPlan](const std::filesystem::path& gh) { return tokenPlan(gh, repo); };
+    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), repo.fullName());
     if (auto* error = std::get_if<GitHubError>(&output))
         co_return *error;
     auto response = decoded<TokenResponse>(std::get<Bytes>(output));

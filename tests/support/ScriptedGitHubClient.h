@@ -1,0 +1,47 @@
+#pragma once
+
+#include "services/GitHubClientProtocol.h"
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace corvane::testing {
+
+// A GitHubClientProtocol that answers from a script per repository and records every call, for
+// the coordinator's tests. Each call suspends once through the event loop, as a real one does.
+// Unscripted answers: signed in, no runners, no job titles, tokens fail with "unscripted token".
+class ScriptedGitHubClient : public GitHubClientProtocol {
+public:
+    struct Call {
+        std::string operation; // "authStatus", "listRunners", "jobTitles", "registrationToken", "removeToken"
+        std::optional<RepoSlug> repo;
+        bool operator==(const Call&) const = default;
+    };
+
+    void setAuthStatus(std::optional<GitHubError> status) { authStatus_ = std::move(status); }
+    void setRunners(const RepoSlug& repo, GitHubResult<std::vector<GitHubRunner>> runners);
+    void setJobTitles(const RepoSlug& repo, JobTitles titles);
+    void setRegistrationToken(const RepoSlug& repo, GitHubResult<std::string> token);
+    void setRemoveToken(const RepoSlug& repo, GitHubResult<std::string> token);
+
+    const std::vector<Call>& calls() const { return calls_; }
+    void clearCalls() { calls_.clear(); }
+
+    QCoro::Task<std::optional<GitHubError>> authStatus() override;
+    QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> listRunners(RepoSlug repo) override;
+    QCoro::Task<JobTitles> jobTitles(RepoSlug repo) override;
+    QCoro::Task<GitHubResult<std::string>> registrationToken(RepoSlug repo) override;
+    QCoro::Task<GitHubResult<std::string>> removeToken(RepoSlug repo) override;
+
+private:
+    std::optional<GitHubError> authStatus_;
+    std::unordered_map<RepoSlug, GitHubResult<std::vector<GitHubRunner>>> runners_;
+    std::unordered_map<RepoSlug, JobTitles> jobTitles_;
+    std::unordered_map<RepoSlug, GitHubResult<std::string>> registrationTokens_;
+    std::unordered_map<RepoSlug, GitHubResult<std::string>> removeTokens_;
+    std::vector<Call> calls_;
+};
+
+} // namespace corvane::testing
