@@ -1,0 +1,36 @@
+#pragma once
+
+#include "safety/CleanupVerdict.h"
+#include "safety/RemovalVerdict.h"
+
+#include <exception>
+#include <variant>
+
+namespace corvane {
+
+// Why the file remover touched nothing, or could not finish. The platform's own error is never
+// passed on: callers only count failures and show one message.
+class FileRemoverError : public std::exception {
+public:
+    struct RemovalRefused { RemovalRefusalReason reason; bool operator==(const RemovalRefused&) const = default; };
+    struct CleanupRefused { CleanupRefusalReason reason; bool operator==(const CleanupRefused&) const = default; };
+    struct TrashFailed { bool operator==(const TrashFailed&) const = default; };
+    struct DeleteFailed { bool operator==(const DeleteFailed&) const = default; };
+    using Kind = std::variant<RemovalRefused, CleanupRefused, TrashFailed, DeleteFailed>;
+
+    static FileRemoverError removalRefused(RemovalRefusalReason reason) { return FileRemoverError(RemovalRefused{reason}); }
+    static FileRemoverError cleanupRefused(CleanupRefusalReason reason) { return FileRemoverError(CleanupRefused{reason}); }
+    static FileRemoverError trashFailed() { return FileRemoverError(TrashFailed{}); }
+    static FileRemoverError deleteFailed() { return FileRemoverError(DeleteFailed{}); }
+
+    const Kind& kind() const noexcept { return kind_; }
+    const char* what() const noexcept override;
+
+    bool operator==(const FileRemoverError& other) const { return kind_ == other.kind_; }
+
+private:
+    explicit FileRemoverError(Kind kind) : kind_(kind) {}
+    Kind kind_;
+};
+
+} // namespace corvane

@@ -1,0 +1,41 @@
+#include "services/LiveFileRemover.h"
+
+#include "filesystem/Paths.h"
+#include "safety/CleanupGuard.h"
+#include "safety/RemovalGuard.h"
+#include "services/NoFollowTreeDelete.h"
+
+#include <QFile>
+
+namespace corvane {
+
+const char* FileRemoverError::what() const noexcept
+{
+    switch (kind_.index()) {
+    case 0: return "removal refused";
+    case 1: return "cleanup refused";
+    case 2: return "moving to the Trash failed";
+    default: return "delete failed";
+    }
+}
+
+void LiveFileRemover::deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const
+{
+    if (auto reason = CleanupGuard::validate(input, fileReader).refusalReason())
+        throw FileRemoverError::cleanupRefused(*reason);
+    // The standardised path is the item the guard approved; walked without following links, it
+    // cannot lead anywhere else.
+    if (!deleteTreeWithoutFollowingLinks(paths::standardized(input.targetURL)))
+        throw FileRemoverError::deleteFailed();
+}
+
+void LiveFileRemover::trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const
+{
+    if (auto reason = RemovalGuard::validate(input, fileReader).refusalReason())
+        throw FileRemoverError::removalRefused(*reason);
+    // moveToTrash only renames: across file systems it fails instead of copying and deleting.
+    if (!QFile::moveToTrash(QFile::decodeName(paths::standardized(input.rootURL).c_str())))
+        throw FileRemoverError::trashFailed();
+}
+
+} // namespace corvane

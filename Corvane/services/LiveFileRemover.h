@@ -1,0 +1,25 @@
+#pragma once
+
+#include "filesystem/FileSystemReader.h"
+#include "safety/CleanupCheckInput.h"
+#include "safety/RemovalCheckInput.h"
+#include "services/FileRemoverError.h"
+
+namespace corvane {
+
+// The only component that deletes anything. Each operation runs its guard itself immediately
+// before touching the disk and acts only on an approval, so no caller can delete without it.
+// Stateless; both operations block while the guard reads and the disk works.
+class LiveFileRemover {
+public:
+    // Deletes an approved cleanup item permanently, never following a link at any depth.
+    // Throws FileRemoverError: cleanupRefused (nothing touched) or deleteFailed (what could be
+    // deleted is gone, nothing outside the item was touched).
+    void deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const;
+
+    // Moves an approved runner folder to the user's Trash; never deletes it, not even when the
+    // Trash fails. Throws FileRemoverError: removalRefused (nothing moved) or trashFailed.
+    void trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const;
+};
+
+} // namespace corvane

@@ -1,0 +1,170 @@
+#include "services/NoFollowTreeDelete.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <utility>
+
+namespace corvane {
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        reset(other.release());
+        return *this;
+    }
+    ~Descriptor() { reset(); }
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Which file system and mount a folder belongs to; the delete stays on the item's own.
+struct Place {
+    dev_t device = 0;
+    std::optional<std::uint64_t> mountID; // absent where the kernel does not report it
+
+    bool sameAs(const Place& other) const
+    {
+        return device == other.device && (!mountID || !other.mountID || *mountID == *other.mountID);
+    }
+};
+
+std::optional<Place> placeOf(int fd)
+{
+    struct statx info {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &info) != 0)
+        return std::nullopt;
+    Place place{static_cast<dev_t>(makedev(info.stx_dev_major, info.stx_dev_minor)), std::nullopt};
+    if (info.stx_mask & STATX_MNT_ID)
+        place.mountID = info.stx_mnt_id;
+    return place;
+}
+
+class TreeDelete {
+public:
+    explicit TreeDelete(Place place) : place_(place) {}
+
+    bool complete() const { return complete_; }
+
+    // Removes the entry `name` of the open folder `parent`; `type` is the d_type hint of a listing.
+    void removeEntry(int parent, const char* name, unsigned char type)
+    {
+        if (type == DT_UNKNOWN)
+            type = typeOf(parent, name);
+        if (type != DT_DIR) {
+            if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT)
+                return;
+            if (errno != EISDIR) // a folder swapped in after the listing is emptied as one
+                return fail();
+        }
+        removeFolder(parent, name);
+    }
+
+private:
+    static unsigned char typeOf(int parent, const char* name)
+    {
+        struct stat info {};
+        if (::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return DT_UNKNOWN;
+        return S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
+    }
+
+    void removeFolder(int parent, const char* name)
+    {
+        Descriptor folder(::openat(parent, name, directoryFlags));
+        if (!folder) {
+            if (errno == ENOENT)
+                return;
+            // ELOOP: a link now stands there (ENOTDIR: a file); it goes as itself, never entered.
+            if ((errno == ELOOP || errno == ENOTDIR) && (::unlinkat(parent, name, 0) == 0 || errno == ENOENT))
+                return;
+            return fail();
+        }
+        auto place = placeOf(folder.get());
+        if (!place || !place->sameAs(place_))
+            return fail(); // another file system or mount: left alone
+        removeContents(std::move(folder));
+        if (::unlinkat(parent, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
+            fail();
+    }
+
+    void removeContents(Descriptor folder)
+    {
+        int fd = folder.get();
+        DIR* listing = ::fdopendir(folder.release());
+        if (!listing) {
+            ::close(fd);
+            return fail();
+        }
+        while (dirent* entry = ::readdir(listing)) {
+            std::string_view name = entry->d_name;
+            if (name != "." && name != "..")
+                removeEntry(fd, entry->d_name, entry->d_type);
+        }
+        ::closedir(listing);
+    }
+
+    void fail() { complete_ = false; }
+
+    Place place_;
+    bool complete_ = true;
+};
+
+// The folder `path` (absolute), reached from "/" one component at a time without following links.
+Descriptor openFolderWithoutLinks(const std::filesystem::path& path)
+{
+    Descriptor folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (const auto& component : path.relative_path()) {
+        if (!folder)
+            break;
+        folder = Descriptor(::openat(folder.get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return folder;
+}
+
+} // namespace
+
+bool deleteTreeWithoutFollowingLinks(const std::filesystem::path& item)
+{
+    if (!item.is_absolute() || !item.has_relative_path())
+        return false;
+    Descriptor parent = openFolderWithoutLinks(item.parent_path());
+    std::string name = item.filename();
+    struct stat info {};
+    if (!parent || name.empty() || name == "." || name == ".." ||
+        ::fstatat(parent.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    auto place = placeOf(parent.get());
+    if (!place)
+        return false;
+    TreeDelete tree(*place);
+    tree.removeEntry(parent.get(), name.c_str(), S_ISDIR(info.st_mode) ? DT_DIR : DT_REG);
+    return tree.complete();
+}
+
+} // namespace corvane
