@@ -37,8 +37,8 @@ public:
     virtual ~CommandRunning() = default;
 
     // Suspends the caller, without blocking its thread, until the child has ended and both output
-    // streams are read. Throws CommandRunnerError when nothing could be started. The spec is taken
-    // by value: the coroutine keeps its own copy across suspensions.
+    // streams are read. Throws CommandRunnerError when nothing could be started. Taken by value:
+    // the coroutine keeps its own copy of the command across suspensions.
     virtual QCoro::Task<CommandResult> run(CommandSpec spec) = 0;
 };
 

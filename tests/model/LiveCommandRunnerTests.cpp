@@ -1,5 +1,7 @@
 #include "services/LiveCommandRunner.h"
 
+#include "commands/RunnerControl.h"
+
 #include "AsyncTest.h"
 
 #include <QDir>
@@ -11,6 +13,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -275,6 +278,40 @@ TEST_F(LiveCommandRunnerTest, RunsInFlightTogetherShareNothing)
     const auto [first, second] = awaitTask(both(&runner_));
     EXPECT_EQ(fields(first.stdout), std::vector<std::string>{"first"});
     EXPECT_EQ(second.exitCode, 7);
+}
+
+TEST_F(LiveCommandRunnerTest, ARunOutlivesItsRunner)
+{
+    auto runner = std::make_unique<LiveCommandRunner>();
+    auto pending = runner->run(childSpec({"exit", "5"}));
+    runner.reset();
+    EXPECT_EQ(awaitTask(std::move(pending)).exitCode, 5);
+}
+
+// A plan that carries a token, run for real: the script sees it in its environment only, and
+// nothing is logged.
+TEST_F(LiveCommandRunnerTest, APlansTokenReachesOnlyTheChildsEnvironment)
+{
+    constexpr const char* token = "AAQ7TOKEN5X";
+    QTemporaryDir folder(QDir::current().filePath("runner-XXXXXX")); // the build tree: /tmp may be noexec
+    ASSERT_TRUE(folder.isValid());
+    QFile script(folder.filePath("config.sh"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s\\0' \"$@\"\nprintf 'ENV\\0'\nenv -0\n");
+    script.close();
+    ASSERT_TRUE(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const std::filesystem::path root = folder.path().toStdString();
+    const auto plan = RunnerControl::reinstateConfigureCommand(
+        ReinstateConfig{root, *RepoSlug::make("octo-org", "build-tools"), "mac-mini", {"gpu"}, "_work"}, token);
+
+    const auto printed = fields(run(CommandSpec::fromPlan(plan)).stdout);
+    const auto separator = std::find(printed.begin(), printed.end(), "ENV");
+    ASSERT_NE(separator, printed.end());
+    EXPECT_EQ(std::vector<std::string>(printed.begin(), separator), plan.arguments);
+    EXPECT_NE(std::find(separator, printed.end(), std::string("ACTIONS_RUNNER_INPUT_TOKEN=") + token), printed.end());
+    for (auto argument = printed.begin(); argument != separator; ++argument)
+        EXPECT_EQ(argument->find(token), std::string::npos);
+    EXPECT_TRUE(capturedLog.empty());
 }
 
 } // namespace

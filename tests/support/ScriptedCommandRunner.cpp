@@ -63,7 +63,7 @@ ScriptedCommandRunner::Outcome ScriptedCommandRunner::outcomeFor(const CommandSp
     return rule == rules_.rend() ? fallback_ : rule->second;
 }
 
-// Not a coroutine itself: the spec is recorded and the answer chosen before anything suspends.
+// Not a coroutine itself: the CommandSpec is recorded and the answer chosen before anything suspends.
 QCoro::Task<CommandResult> ScriptedCommandRunner::run(CommandSpec spec)
 {
     received_.push_back(spec);

@@ -11,8 +11,8 @@
 
 namespace corvane::testing {
 
-// A CommandRunning that answers from a script and records every spec it is asked to run, so tests
-// compare the exact command lines. Each run suspends once through the event loop, as a real one does.
+// A CommandRunning that answers from a script and records every CommandSpec it is asked to run,
+// so tests compare the exact command lines. Each run suspends once through the event loop, as a real one does.
 class ScriptedCommandRunner : public CommandRunning {
 public:
     using Outcome = std::variant<CommandResult, CommandRunnerError>;
