@@ -119,7 +119,7 @@ struct ClassifyCase {
 
 void PrintTo(const ClassifyCase& classifyCase, std::ostream* out)
 {
-    *out << classifyCase.exitCode << " '" << classifyCase.stderrText << "'";
+    *out << "exit " << classifyCase.exitCode << " '" << classifyCase.stderrText << "'";
 }
 
 class ClassifyError : public ::testing::TestWithParam<ClassifyCase> {};
