@@ -1,5 +1,8 @@
 #include "services/LiveFileRemover.h"
 
+#include "filesystem/SystemFileSystemReader.h"
+#include "safety/CleanupPlanBuilder.h"
+
 #include "InMemoryFileSystem.h"
 #include "RealFolders.h"
 
@@ -184,34 +187,13 @@ TEST_F(LiveFileRemoverTest, ALinkSwappedInDuringTheDeleteNeverLeadsOutside)
 // Moving a runner folder to the Trash, with a Trash of the test's own.
 class TrashTest : public LiveFileRemoverTest {
 protected:
-    TrashTest()
-    {
-        fs::create_directories(home / ".local/share");
-        saveAndSet("HOME", home);
-        saveAndSet("XDG_DATA_HOME", home / ".local/share");
-    }
-    ~TrashTest() override
-    {
-        for (const auto& [name, value] : saved_)
-            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-    }
-
     RemovalCheckInput removalOf(GitHubRunnerState state) const
     {
-        return {root, reader.fileIdentity(root), home, std::move(state), false, {}};
+        return {root, reader.fileIdentity(root), home.path, std::move(state), false, {}};
     }
 
-    fs::path home = temporary.path() / "home";
-    fs::path trash = home / ".local/share/Trash";
-
-private:
-    void saveAndSet(const std::string& name, const fs::path& value)
-    {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    testing::TemporaryHome home{temporary.path() / "home"};
+    const fs::path& trash = home.trash;
 };
 
 TEST_F(TrashTest, MovesAnApprovedRunnerFolderToTheTrash)
@@ -240,6 +222,122 @@ TEST_F(TrashTest, AFailingTrashNeverDeletesTheFolder)
     EXPECT_EQ(errorOf([&] { remover.trashRunnerFolder(removalOf(GitHubRunnerState::unregistered()), reader); }),
               FileRemoverError::trashFailed());
     EXPECT_EQ(treeOf(root), before);
+}
+
+// The guards reading the real folders through the live reader, and a whole clean from the plan.
+class OnDiskTest : public ::testing::Test {
+protected:
+    OnDiskTest()
+    {
+        layOut(root, {".runner", ".credentials", ".env", "config.sh", "bin/Runner.Worker", "externals/node20/bin/node",
+                      "_work/_tool/node/18/bin/node", "_work/_tool/go/1.22/go",
+                      "_work/_actions/actions/checkout/v4/action.yml", "_work/_temp/job.sh",
+                      "_work/_temp/_runner_file_commands/set_env", "_work/_PipelineMapping/owner/repo/Pipeline.json",
+                      "_work/repo/repo/src/main.c", "_work/repo/repo/.git/HEAD", "_work/other/file",
+                      "_diag/Runner_20240101-000000-utc.log", "_diag/Runner_20240102-000000-utc.log",
+                      "_diag/Worker_20240101-000000-utc.log", "_diag/Worker_20240102-000000-utc.log",
+                      "_diag/pages/1.log"});
+        layOut(victim, {"repo/src/main.c", "precious"});
+        fs::create_directory_symlink(victim, root / "_work/linked");
+        fs::create_directory_symlink(victim, root / "_work/repo/repo/vendor");
+        victimTree = treeOf(victim);
+    }
+
+    CleanupCheckInput inputFor(const fs::path& target, const fs::path& rootURL) const
+    {
+        return {target, rootURL, "_work", reader.fileIdentity(root), {}, true};
+    }
+    std::optional<FileRemoverError> clean(const fs::path& target, const fs::path& rootURL) const
+    {
+        return errorOf([&] { remover.deleteCleanupItem(inputFor(target, rootURL), reader); });
+    }
+
+    testing::TemporaryFolder temporary;
+    fs::path home = temporary.path() / "home";
+    fs::path root = home / "Documents/actions-runner";
+    fs::path victim = temporary.path() / "victim";
+    std::vector<std::string> victimTree;
+    SystemFileSystemReader reader;
+    LiveFileRemover remover;
+};
+
+TEST_F(OnDiskTest, ACleanOfEverySectionKeepsWhatMustStay)
+{
+    auto plan = CleanupPlanBuilder::build(root, "_work", {CleanupSection::checkouts, CleanupSection::toolCache,
+                                                          CleanupSection::actionsAndTemp, CleanupSection::oldLogs},
+                                          reader);
+    ASSERT_EQ(plan.itemsToDelete.size(), 10u);
+    for (const auto& item : plan.itemsToDelete)
+        EXPECT_EQ(clean(item, root), std::nullopt) << item;
+    EXPECT_EQ(treeOf(root), (std::vector<std::string>{
+                                ".credentials", ".env", ".runner", "_diag", "_diag/Runner_20240102-000000-utc.log",
+                                "_diag/Worker_20240102-000000-utc.log", "_diag/pages", "_diag/pages/1.log", "_work",
+                                "_work/_PipelineMapping", "_work/_PipelineMapping/owner", "_work/_PipelineMapping/owner/repo",
+                                "_work/_PipelineMapping/owner/repo/Pipeline.json", "_work/_actions", "_work/_temp",
+                                "_work/_tool", "bin", "bin/Runner.Worker", "config.sh", "externals", "externals/node20",
+                                "externals/node20/bin", "externals/node20/bin/node"}));
+    EXPECT_EQ(treeOf(victim), victimTree);
+}
+
+TEST_F(OnDiskTest, TheRunnerFolderIsResolvedAndTheTargetIsNot)
+{
+    fs::create_directory_symlink(home / "Documents", home / "docs");
+    const fs::path linkedRoot = home / "docs/actions-runner";
+    struct Row {
+        const char* name;
+        fs::path target;
+        fs::path rootURL;
+        std::optional<FileRemoverError> expected;
+    };
+    const std::vector<Row> rows = {
+        {"target through the link", linkedRoot / "_work/other", linkedRoot,
+         FileRemoverError::cleanupRefused(CleanupRefusalReason::outsideAllowedSection)},
+        {"target below a link inside", root / "_work/repo/repo/vendor/precious", root,
+         FileRemoverError::cleanupRefused(CleanupRefusalReason::symlinkInPath)},
+        {"a link inside, itself", root / "_work/repo/repo/vendor", linkedRoot, std::nullopt},
+        {"target at the resolved path", root / "_work/other", linkedRoot, std::nullopt},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(clean(row.target, row.rootURL), row.expected) << row.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "_work/repo/repo/vendor")));
+    EXPECT_FALSE(fs::exists(root / "_work/other"));
+    EXPECT_EQ(treeOf(victim), victimTree);
+}
+
+TEST_F(OnDiskTest, AReplacedRunnerFolderIsRefused)
+{
+    CleanupCheckInput input = inputFor(root / "_work/other", root);
+    fs::rename(root, home / "moved-away");
+    layOut(root, {".runner", "_work/other/file"});
+    EXPECT_EQ(errorOf([&] { remover.deleteCleanupItem(input, reader); }),
+              FileRemoverError::cleanupRefused(CleanupRefusalReason::identityMismatch));
+    EXPECT_TRUE(fs::exists(root / "_work/other/file"));
+}
+
+TEST_F(OnDiskTest, ARemovalChecksTheRealPath)
+{
+    testing::TemporaryHome trashHome(home);
+    fs::create_directory_symlink(home / "Documents", home / "docs");
+    fs::create_directory_symlink(root, home / "runner-link");
+    auto removal = [&](const fs::path& rootURL, std::vector<ProcessInfoSnapshot> processes = {}) {
+        RemovalCheckInput input{rootURL, reader.fileIdentity(root), home, GitHubRunnerState::unregistered(), false,
+                                std::move(processes)};
+        return errorOf([&] { remover.trashRunnerFolder(input, reader); });
+    };
+    ProcessInfoSnapshot shell;
+    shell.executablePath = "/bin/bash";
+    shell.workingDirectory = (root / "_work").native();
+
+    const auto refusedForLink = FileRemoverError::removalRefused(RemovalRefusalReason::symlinkInPath);
+    EXPECT_EQ(removal(home / "docs/actions-runner"), refusedForLink);
+    EXPECT_EQ(removal(home / "runner-link"), refusedForLink);
+    EXPECT_EQ(removal(root, {shell}), FileRemoverError::removalRefused(RemovalRefusalReason::processUsingFolder));
+    EXPECT_TRUE(fs::exists(root / ".runner"));
+
+    EXPECT_EQ(removal(root), std::nullopt);
+    EXPECT_FALSE(fs::exists(root));
+    EXPECT_TRUE(fs::exists(trashHome.trash / "files/actions-runner/.runner"));
+    EXPECT_EQ(treeOf(victim), victimTree);
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace corvane::testing {
@@ -33,6 +35,43 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Sets environment variables for its lifetime and puts the old values back afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment() = default;
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+    ~ScopedEnvironment()
+    {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+            it->second ? ::setenv(it->first.c_str(), it->second->c_str(), 1) : ::unsetenv(it->first.c_str());
+    }
+
+    void set(const std::string& name, const std::string& value)
+    {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A home folder of its own with the freedesktop Trash under it, for moves to the Trash.
+struct TemporaryHome {
+    explicit TemporaryHome(std::filesystem::path folder) : path(std::move(folder))
+    {
+        std::filesystem::create_directories(path / ".local/share");
+        environment.set("HOME", path.native());
+        environment.set("XDG_DATA_HOME", (path / ".local/share").native());
+    }
+
+    std::filesystem::path path;
+    std::filesystem::path trash = path / ".local/share/Trash";
+    ScopedEnvironment environment;
 };
 
 inline void writeFile(const std::filesystem::path& path, const std::string& content = "x")
