@@ -1,0 +1,22 @@
+#include "TerminalLauncher.h"
+
+namespace corvane {
+
+// The first that exists of the user's $TERMINAL, the distribution's choice and the common
+// terminals. $TERMINAL names one program; a value with arguments finds none and is passed over.
+std::optional<TerminalCommand> TerminalLauncher::terminalCommand() const
+{
+    QStringList candidates{QStringLiteral("x-terminal-emulator"), QStringLiteral("xdg-terminal-exec"),
+                           QStringLiteral("gnome-terminal"), QStringLiteral("konsole"), QStringLiteral("xterm")};
+    const QString preferred = m_environment.value(QStringLiteral("TERMINAL"));
+    if (!preferred.isEmpty())
+        candidates.prepend(preferred);
+    for (const QString& candidate : candidates) {
+        const QString program = m_lookup(candidate);
+        if (!program.isEmpty())
+            return TerminalCommand{program, {}};
+    }
+    return std::nullopt;
+}
+
+} // namespace corvane
