@@ -22,6 +22,7 @@ struct TerminalCommand {
 class TerminalLauncher {
 public:
     // The full path of an executable name (a path is checked as it is); empty when there is none.
+    // By default the environment's PATH is searched.
     using ExecutableLookup = std::function<QString(const QString& name)>;
     using DetachedStart = std::function<bool(const TerminalCommand& command, const QString& workingDirectory)>;
 

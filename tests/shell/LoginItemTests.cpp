@@ -1,5 +1,6 @@
 #include "XdgAutostartLoginItem.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -99,6 +100,17 @@ TEST(LoginItemTests, TheEntryLivesInTheAutostartFolderOfTheConfigHome)
     qunsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(XdgAutostartLoginItem::defaultEntryPath(),
               home.filePath(QStringLiteral(".config/autostart/corvane.desktop")));
+}
+
+TEST(LoginItemTests, ThePlatformLoginItemStartsThisExecutable)
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+
+    makePlatformLoginItem()->registerItem();
+
+    const QByteArray entry = readAll(config.filePath(QStringLiteral("autostart/corvane.desktop")));
+    EXPECT_EQ(execLine(entry), "Exec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\"");
 }
 
 } // namespace

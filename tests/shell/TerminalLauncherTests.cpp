@@ -1,5 +1,8 @@
 #include "TerminalLauncher.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -108,6 +111,20 @@ TEST(TerminalLauncherTests, StartsNothingWithoutATerminal)
     launcher.openTerminal();
 
     EXPECT_EQ(starts, 0);
+}
+
+TEST(TerminalLauncherTests, LooksProgramsUpInTheEnvironmentsSearchPath)
+{
+    QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("foot"));
+    QFile file(program);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QProcessEnvironment environment = environmentWith(QStringLiteral("foot"));
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/nonexistent:") + folder.path());
+
+    EXPECT_EQ(TerminalLauncher(environment).terminalCommand(), (TerminalCommand{program, {}}));
 }
 
 } // namespace
