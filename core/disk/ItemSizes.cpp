@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -13,6 +14,15 @@ namespace {
 
 // A walk over folders shared by a few threads: each takes a folder from the common stack, lists
 // it, keeps the sizes of its files and links and puts its sub-folders back on the stack.
+// parent / name, made in one piece: a path built by operator/ costs a few allocations more.
+std::filesystem::path childURL(const std::filesystem::path& parent, std::string_view name)
+{
+    std::string text;
+    text.reserve(parent.native().size() + 1 + name.size());
+    text.append(parent.native()).append(1, '/').append(name);
+    return std::filesystem::path(std::move(text));
+}
+
 class SharedFolderWalk {
 public:
     SharedFolderWalk(const FileSystemReader& fileReader, std::size_t itemCount) : fileReader_(fileReader), totals_(itemCount) {}
@@ -84,18 +94,19 @@ private:
 
     std::int64_t walkOne(const Folder& folder, std::vector<Folder>& found) const
     {
-        std::vector<DirectoryEntry> entries;
-        try {
-            entries = fileReader_.contentsOfDirectoryWithAttributes(folder.url);
-        } catch (const std::exception&) {
-            return 0; // an unlistable folder counts 0 and the walk goes on
-        }
         std::int64_t sum = 0;
-        for (auto& entry : entries) {
-            if (entry.isDirectory)
-                found.push_back({std::move(entry.url), folder.item});
-            else
-                sum += entry.allocatedSize;
+        try {
+            fileReader_.forEachEntryWithAttributes(folder.url, [&](const DirectoryEntryFacts& entry) {
+                if (entry.isDirectory)
+                    found.push_back({childURL(folder.url, entry.name), folder.item});
+                else
+                    sum += entry.allocatedSize;
+            });
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+            found.clear(); // an unlistable folder counts 0 and the walk goes on
+            return 0;
         }
         return sum;
     }

@@ -1,5 +1,7 @@
 #include "filesystem/FileSystemReader.h"
 
+#include "filesystem/Paths.h"
+
 #include <cstdlib>
 #include <memory>
 
@@ -8,18 +10,28 @@ namespace corvane {
 std::vector<DirectoryEntry> FileSystemReader::contentsOfDirectoryWithAttributes(const std::filesystem::path& url) const
 {
     std::vector<DirectoryEntry> entries;
-    for (auto& entryURL : contentsOfDirectory(url)) {
-        DirectoryEntry entry{entryURL};
-        entry.isSymbolicLink = isSymbolicLink(entryURL);
-        entry.isDirectory = !entry.isSymbolicLink && isDirectory(entryURL);
-        try {
-            entry.allocatedSize = entry.isDirectory ? 0 : allocatedSize(entryURL);
-        } catch (...) {
-            entry.allocatedSize = 0;
-        }
-        entries.push_back(std::move(entry));
-    }
+    forEachEntryWithAttributes(url, [&](const DirectoryEntryFacts& facts) {
+        entries.push_back({url / facts.name, facts.isSymbolicLink, facts.isDirectory, facts.allocatedSize});
+    });
     return entries;
+}
+
+void FileSystemReader::forEachEntryWithAttributes(const std::filesystem::path& url,
+                                                  const std::function<void(const DirectoryEntryFacts&)>& visit) const
+{
+    for (const auto& entryURL : contentsOfDirectory(url)) {
+        DirectoryEntryFacts facts;
+        std::string name = paths::lastPathComponent(entryURL);
+        facts.name = name;
+        facts.isSymbolicLink = isSymbolicLink(entryURL);
+        facts.isDirectory = !facts.isSymbolicLink && isDirectory(entryURL);
+        try {
+            facts.allocatedSize = facts.isDirectory ? 0 : allocatedSize(entryURL);
+        } catch (...) {
+            facts.allocatedSize = 0;
+        }
+        visit(facts);
+    }
 }
 
 std::optional<std::filesystem::path> FileSystemReader::resolvingSymlinks(const std::filesystem::path& url) const

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -18,6 +20,14 @@ struct DirectoryEntry {
     bool isDirectory = false; // of the item itself: a link to a folder is not a directory here
     // The item's own allocation; 0 when unreadable and for a directory, whose own allocation the
     // measurement never counts (so a listing need not ask about it).
+    std::int64_t allocatedSize = 0;
+};
+
+// The same facts for one entry, named by its bare name, which is valid only during the visit.
+struct DirectoryEntryFacts {
+    std::string_view name;
+    bool isSymbolicLink = false;
+    bool isDirectory = false;
     std::int64_t allocatedSize = 0;
 };
 
@@ -45,9 +55,15 @@ public:
     virtual bool isSymbolicLink(const std::filesystem::path& url) const = 0;
 
     // The listing with each entry's link, directory and size facts. Throws as contentsOfDirectory.
-    // The default asks the three questions one by one; the live reader answers with one fstatat
-    // per entry relative to the open directory.
+    // The default builds on forEachEntryWithAttributes.
     virtual std::vector<DirectoryEntry> contentsOfDirectoryWithAttributes(const std::filesystem::path& url) const;
+
+    // Calls `visit` with each entry's facts, in listing order, without making a path per entry:
+    // a disk measurement visits hundreds of thousands. Throws as contentsOfDirectory, and passes
+    // on what `visit` throws. The default asks the three questions one by one; the live reader
+    // answers with one fstatat per entry relative to the open directory.
+    virtual void forEachEntryWithAttributes(const std::filesystem::path& url,
+                                            const std::function<void(const DirectoryEntryFacts&)>& visit) const;
 
     // The path with every symbolic link in it resolved, or nothing when that is impossible (an item
     // on the way is missing or unreadable, or the links loop). The default asks the platform's

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include <dirent.h>
@@ -32,46 +33,55 @@ private:
     int fd_;
 };
 
-// An open directory that yields its entries without "." and "..".
+// An open directory that yields its entries without "." and "..". Reads with getdents64 into a
+// buffer of its own: a DIR stream would cost two fcntl calls per folder of a long walk.
 class DirectoryStream {
 public:
-    explicit DirectoryStream(const std::filesystem::path& url) : url_(url)
+    struct Entry {
+        const char* name;
+        unsigned char type; // DT_DIR, DT_REG, …; DT_UNKNOWN where the file system does not say
+    };
+
+    explicit DirectoryStream(const std::filesystem::path& url) : url_(url), fd_(::open(url.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        int fd = ::open(url.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
+        if (fd_ < 0)
             SystemFileSystemReader::throwReadFailure(errno, url, "open directory");
-        stream_ = ::fdopendir(fd);
-        if (!stream_) {
-            int error = errno;
-            ::close(fd);
-            SystemFileSystemReader::throwReadFailure(error, url, "fdopendir");
-        }
     }
-    ~DirectoryStream() { ::closedir(stream_); }
+    ~DirectoryStream() { ::close(fd_); }
     DirectoryStream(const DirectoryStream&) = delete;
     DirectoryStream& operator=(const DirectoryStream&) = delete;
 
-    int fd() const { return ::dirfd(stream_); }
+    int fd() const { return fd_; }
 
-    // The next entry, nullptr after the last.
-    const dirent* next()
+    // The next entry, nothing after the last.
+    std::optional<Entry> next()
     {
         for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(stream_);
-            if (!entry) {
-                if (errno != 0)
-                    SystemFileSystemReader::throwReadFailure(errno, url_, "readdir");
-                return nullptr;
-            }
+            if (offset_ == filled_ && !refill())
+                return std::nullopt;
+            auto* entry = reinterpret_cast<const dirent64*>(buffer_ + offset_);
+            offset_ += entry->d_reclen;
             if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                return entry;
+                return Entry{entry->d_name, entry->d_type};
         }
     }
 
 private:
+    bool refill()
+    {
+        ssize_t count = ::getdents64(fd_, buffer_, sizeof buffer_);
+        if (count < 0)
+            SystemFileSystemReader::throwReadFailure(errno, url_, "getdents64");
+        offset_ = 0;
+        filled_ = static_cast<std::size_t>(count);
+        return count > 0;
+    }
+
     const std::filesystem::path& url_;
-    DIR* stream_ = nullptr;
+    int fd_;
+    std::size_t offset_ = 0;
+    std::size_t filled_ = 0;
+    alignas(dirent64) char buffer_[32768];
 };
 
 struct stat lstatOrThrow(const std::filesystem::path& url)
@@ -136,8 +146,8 @@ std::vector<std::filesystem::path> SystemFileSystemReader::contentsOfDirectory(c
 {
     DirectoryStream directory(url);
     std::vector<std::filesystem::path> entries;
-    while (const dirent* entry = directory.next())
-        entries.push_back(url / entry->d_name);
+    while (auto entry = directory.next())
+        entries.push_back(url / entry->name);
     return entries;
 }
 
@@ -158,24 +168,23 @@ bool SystemFileSystemReader::isSymbolicLink(const std::filesystem::path& url) co
     return ::lstat(url.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-std::vector<DirectoryEntry> SystemFileSystemReader::contentsOfDirectoryWithAttributes(const std::filesystem::path& url) const
+void SystemFileSystemReader::forEachEntryWithAttributes(const std::filesystem::path& url,
+                                                        const std::function<void(const DirectoryEntryFacts&)>& visit) const
 {
     DirectoryStream directory(url);
-    std::vector<DirectoryEntry> entries;
-    while (const dirent* entry = directory.next()) {
-        DirectoryEntry& item = entries.emplace_back(DirectoryEntry{url / entry->d_name});
-        if (entry->d_type == DT_DIR) {
-            item.isDirectory = true;
-            continue;
-        }
+    while (auto entry = directory.next()) {
+        DirectoryEntryFacts facts;
+        facts.name = entry->name;
         struct stat status {};
-        if (::fstatat(directory.fd(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-            continue; // vanished or unreadable: counts as an empty plain item
-        item.isSymbolicLink = S_ISLNK(status.st_mode);
-        item.isDirectory = S_ISDIR(status.st_mode);
-        item.allocatedSize = item.isDirectory ? 0 : allocatedBytes(status);
+        if (entry->type == DT_DIR) {
+            facts.isDirectory = true;
+        } else if (::fstatat(directory.fd(), entry->name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            facts.isSymbolicLink = S_ISLNK(status.st_mode);
+            facts.isDirectory = S_ISDIR(status.st_mode);
+            facts.allocatedSize = facts.isDirectory ? 0 : allocatedBytes(status);
+        } // else vanished or unreadable: an empty plain item
+        visit(facts);
     }
-    return entries;
 }
 
 } // namespace corvane

@@ -18,7 +18,8 @@ public:
 
     // One fstatat per entry relative to the open directory; none for an entry the listing
     // already names a directory.
-    std::vector<DirectoryEntry> contentsOfDirectoryWithAttributes(const std::filesystem::path& url) const override;
+    void forEachEntryWithAttributes(const std::filesystem::path& url,
+                                    const std::function<void(const DirectoryEntryFacts&)>& visit) const override;
 
     // What readData and the listings raise when `operation` on `url` failed with `errorNumber`:
     // permissionDenied for EACCES and EPERM, a std::system_error with that number otherwise.

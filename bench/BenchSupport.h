@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace corvane::bench {
+
+// Wall-clock and CPU time of one run; CPU counts every thread of the process measured.
+struct Cost {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+};
+
+struct CommandRun {
+    Cost cost;
+    std::string output;
+    bool succeeded = false;
+};
+
+// Runs a command (no shell) with its standard output captured; its cost is read from wait4.
+CommandRun runCommand(const std::vector<std::string>& argv);
+
+double processCPUSeconds();
+double wallSeconds();
+
+// The median wall and the median CPU time of the runs, each taken separately.
+Cost medianCost(const std::vector<Cost>& costs);
+
+// Prints "name  measured  target  met/missed" and answers whether the target was met.
+bool reportRatio(const std::string& name, double measured, const std::string& targetText, bool met);
+
+} // namespace corvane::bench
