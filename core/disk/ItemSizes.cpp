@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -12,8 +13,6 @@ namespace corvane {
 
 namespace {
 
-// A walk over folders shared by a few threads: each takes a folder from the common stack, lists
-// it, keeps the sizes of its files and links and puts its sub-folders back on the stack.
 // parent / name, made in one piece: a path built by operator/ costs a few allocations more.
 std::filesystem::path childURL(const std::filesystem::path& parent, std::string_view name)
 {
@@ -23,6 +22,8 @@ std::filesystem::path childURL(const std::filesystem::path& parent, std::string_
     return std::filesystem::path(std::move(text));
 }
 
+// A walk over folders shared by a few threads: each takes a folder from the common stack, lists
+// it, keeps the sizes of its files and links and puts its sub-folders back on the stack.
 class SharedFolderWalk {
 public:
     SharedFolderWalk(const FileSystemReader& fileReader, std::size_t itemCount) : fileReader_(fileReader), totals_(itemCount) {}

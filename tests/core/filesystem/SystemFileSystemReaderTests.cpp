@@ -157,22 +157,58 @@ TEST_F(SystemFileSystemReaderTest, OtherFailuresAreSystemErrors)
     }
 }
 
+struct Facts {
+    std::string name;
+    bool isSymbolicLink;
+    bool isDirectory;
+    std::int64_t allocatedSize;
+    bool operator==(const Facts&) const = default;
+};
+
+std::vector<Facts> factsOf(const std::function<void(const std::function<void(const DirectoryEntryFacts&)>&)>& list)
+{
+    std::vector<Facts> facts;
+    list([&](const DirectoryEntryFacts& entry) {
+        facts.push_back({std::string(entry.name), entry.isSymbolicLink, entry.isDirectory, entry.allocatedSize});
+    });
+    return facts;
+}
+
 TEST_F(SystemFileSystemReaderTest, FastListingAgreesWithTheQuestionsAskedOneByOne)
 {
-    auto fast = reader.contentsOfDirectoryWithAttributes(folder.path());
-    auto slow = reader.FileSystemReader::contentsOfDirectoryWithAttributes(folder.path());
-    ASSERT_EQ(fast.size(), slow.size());
-    for (std::size_t i = 0; i < fast.size(); ++i) {
-        SCOPED_TRACE(fast[i].url.native());
-        EXPECT_EQ(fast[i].url, slow[i].url);
-        EXPECT_EQ(fast[i].isSymbolicLink, slow[i].isSymbolicLink);
-        EXPECT_EQ(fast[i].isDirectory, slow[i].isDirectory);
-        EXPECT_EQ(fast[i].allocatedSize, slow[i].allocatedSize);
-    }
-    auto link = std::find_if(fast.begin(), fast.end(), [&](const auto& entry) { return entry.url == at("linkToSub"); });
+    auto fast = factsOf([&](const auto& visit) { reader.forEachEntryWithAttributes(folder.path(), visit); });
+    auto slow = factsOf([&](const auto& visit) { reader.FileSystemReader::forEachEntryWithAttributes(folder.path(), visit); });
+    EXPECT_EQ(fast, slow);
+    auto link = std::find_if(fast.begin(), fast.end(), [](const Facts& entry) { return entry.name == "linkToSub"; });
     ASSERT_NE(link, fast.end());
     EXPECT_TRUE(link->isSymbolicLink);
     EXPECT_FALSE(link->isDirectory);
+    auto sub = std::find_if(fast.begin(), fast.end(), [](const Facts& entry) { return entry.name == "sub"; });
+    ASSERT_NE(sub, fast.end());
+    EXPECT_EQ(*sub, (Facts{"sub", false, true, 0})) << "a folder's own allocation is not reported";
+
+    auto entries = reader.contentsOfDirectoryWithAttributes(folder.path());
+    ASSERT_EQ(entries.size(), fast.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].url, at(fast[i].name));
+        EXPECT_EQ(entries[i].allocatedSize, fast[i].allocatedSize);
+    }
+}
+
+// Far more entries than one read of the directory returns.
+TEST(SystemFileSystemReaderListing, ListsEveryEntryOfALargeFolder)
+{
+    TemporaryFolder folder;
+    std::set<std::string> written;
+    for (int i = 0; i < 3000; ++i)
+        written.insert(folder.writeFile("a-file-name-long-enough-to-fill-buffers-" + std::to_string(i)).filename().native());
+    SystemFileSystemReader reader;
+    std::set<std::string> listed, visited;
+    for (const auto& entry : reader.contentsOfDirectory(folder.path()))
+        listed.insert(entry.filename().native());
+    reader.forEachEntryWithAttributes(folder.path(), [&](const DirectoryEntryFacts& entry) { visited.insert(std::string(entry.name)); });
+    EXPECT_EQ(listed, written);
+    EXPECT_EQ(visited, written);
 }
 
 TEST(SystemFileSystemReaderErrors, PermissionErrorNumbersBecomePermissionDenied)
