@@ -1,0 +1,44 @@
+#pragma once
+
+#include "discovery/DiscoveredRunner.h"
+#include "disk/DiskUsageBreakdown.h"
+#include "model/CoordinatorCollaborators.h"
+#include "process/ProcessInfoSnapshot.h"
+
+#include <QFuture>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvane {
+
+// One reading of the machine: the process list, then discovery.
+struct LocalReading {
+    std::vector<ProcessInfoSnapshot> processes;
+    std::vector<DiscoveredRunner> discovered;
+};
+
+// A runner whose disk usage is to be measured, and the outcome.
+struct DiskMeasurementRequest {
+    std::string id;
+    std::filesystem::path rootURL;
+    std::string workFolderName;
+};
+using DiskMeasurement = std::pair<std::string, DiskUsageBreakdown>;
+
+// Measures each request in order on the calling thread; failed measurements are left out.
+std::vector<DiskMeasurement> measureEach(const CoordinatorCollaborators& collaborators,
+                                         const std::vector<DiskMeasurementRequest>& requests);
+
+// Reads the process list and discovers the runners on the shared pool, off the calling thread.
+// The added folders are read by the caller on its own thread and passed in.
+QFuture<LocalReading> readLocally(std::shared_ptr<const CoordinatorCollaborators> collaborators,
+                                  std::vector<std::filesystem::path> userAddedRoots);
+
+// The process list, read on the shared pool.
+QFuture<std::vector<ProcessInfoSnapshot>> readProcesses(std::shared_ptr<const CoordinatorCollaborators> collaborators);
+
+} // namespace corvane

@@ -1,0 +1,82 @@
+#include "model/CleanSteps.h"
+
+#include "disk/ItemSizes.h"
+#include "filesystem/Paths.h"
+#include "safety/CleanupCheckInput.h"
+#include "state/RunnerFormatting.h"
+
+#include <algorithm>
+
+namespace corvane::CleanSteps {
+namespace {
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : ", ") + names[i];
+    return text;
+}
+
+} // namespace
+
+std::int64_t measuredSize(const FileSystemReader& fileReader, const std::filesystem::path& item)
+{
+    try {
+        DirectoryEntry entry{item, fileReader.isSymbolicLink(item), false, 0};
+        entry.isDirectory = !entry.isSymbolicLink && fileReader.isDirectory(item);
+        if (!entry.isDirectory)
+            entry.allocatedSize = fileReader.allocatedSize(item);
+        return sizesOfItems(fileReader, {entry}, 1).front();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::optional<std::int64_t> cleanItem(const PopoverViewModel::CleanItemContext& context)
+{
+    CleanupCheckInput input{context.item,     context.runnerRoot, context.workFolderName,
+                            context.identity, context.processReader->listProcesses(), context.serviceStopped};
+    const std::int64_t size = measuredSize(*context.fileReader, context.item);
+    try {
+        context.remover->deleteCleanupItem(input, *context.fileReader);
+        return size;
+    } catch (const std::exception&) {
+        return std::nullopt; // refused by the guard, or the delete failed
+    }
+}
+
+bool runnerProcessesRunIn(const std::filesystem::path& rootURL, const std::vector<ProcessInfoSnapshot>& processes)
+{
+    const std::string prefix = paths::folderPrefix(paths::standardized(rootURL).string());
+    return std::any_of(processes.begin(), processes.end(), [&](const ProcessInfoSnapshot& process) {
+        if (process.executablePath.empty())
+            return false;
+        const std::filesystem::path executable = paths::standardized(process.executablePath);
+        const std::string name = paths::lastPathComponent(executable);
+        return executable.string().starts_with(prefix) && (name == "Runner.Listener" || name == "Runner.Worker");
+    });
+}
+
+Tally& Tally::operator+=(const Tally& other)
+{
+    freedBytes += other.freedBytes;
+    skippedItems += other.skippedItems;
+    didNotStop.insert(didNotStop.end(), other.didNotStop.begin(), other.didNotStop.end());
+    failedToRestart.insert(failedToRestart.end(), other.failedToRestart.begin(), other.failedToRestart.end());
+    return *this;
+}
+
+PopoverViewModel::ResultBanner summary(const Tally& tally)
+{
+    const std::string freed = RunnerFormatting::formatSize(tally.freedBytes);
+    if (!tally.failedToRestart.empty())
+        return {"Cleaned " + freed + ", but failed to restart: " + joined(tally.failedToRestart) + ".", true};
+    if (!tally.didNotStop.empty())
+        return {"Skipped " + joined(tally.didNotStop) + " because runner did not stop cleanly.", true};
+    if (tally.skippedItems > 0)
+        return {"Freed " + freed + " (" + std::to_string(tally.skippedItems) + " item(s) skipped).", false};
+    return {"Freed " + freed + ".", false};
+}
+
+} // namespace corvane::CleanSteps

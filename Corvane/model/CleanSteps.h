@@ -1,0 +1,60 @@
+#pragma once
+
+#include "filesystem/FileIdentity.h"
+#include "model/FileRemoving.h"
+#include "model/PopoverViewModel.h"
+#include "process/ProcessInfoSnapshot.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// Everything the background step needs to clean one item.
+struct PopoverViewModel::CleanItemContext {
+    std::filesystem::path item;
+    std::filesystem::path runnerRoot;
+    std::string workFolderName;
+    std::optional<FileIdentity> identity; // the identity the runner folder must still have
+    bool serviceStopped = true; // always true when an item is cleaned
+    std::shared_ptr<const ProcessTableReading> processReader;
+    std::shared_ptr<const FileRemoving> remover;
+    std::shared_ptr<const FileSystemReader> fileReader;
+};
+
+namespace CleanSteps {
+
+// Reads the processes, takes the item's size and lets the remover delete it under the cleanup
+// guard. Yields the bytes freed, or nothing when the guard refused the item or the delete failed.
+// Blocks: runs off the user-interface thread.
+//
+// The size is the item's whole size as the disk measurement counts it (everything below a folder,
+// links not followed), taken right before the deletion: a folder's own allocation alone would
+// report nearly nothing freed for a clean of gigabytes.
+std::optional<std::int64_t> cleanItem(const PopoverViewModel::CleanItemContext& context);
+
+// The item's size as the disk measurement counts it; 0 when unreadable.
+std::int64_t measuredSize(const FileSystemReader& fileReader, const std::filesystem::path& item);
+
+// True while a runner listener or worker runs from inside the folder.
+bool runnerProcessesRunIn(const std::filesystem::path& rootURL, const std::vector<ProcessInfoSnapshot>& processes);
+
+// What one clean adds up.
+struct Tally {
+    std::int64_t freedBytes = 0;
+    int skippedItems = 0;
+    std::vector<std::string> didNotStop;
+    std::vector<std::string> failedToRestart;
+
+    Tally& operator+=(const Tally& other);
+};
+
+// The one banner a clean ends with.
+PopoverViewModel::ResultBanner summary(const Tally& tally);
+
+} // namespace CleanSteps
+} // namespace corvane

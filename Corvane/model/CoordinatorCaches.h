@@ -1,0 +1,56 @@
+#pragma once
+
+#include "common/Date.h"
+#include "disk/DiskUsageBreakdown.h"
+#include "state/GitHubRunnerState.h"
+#include "state/LaunchdStatus.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace corvane {
+
+// One good disk measurement of a runner and when it was taken.
+struct DiskUsageCacheEntry {
+    Date measuredAt;
+    DiskUsageBreakdown usage;
+    bool operator==(const DiskUsageCacheEntry&) const = default;
+};
+
+// What the coordinator remembers between refreshes, keyed by runner id. Entries of runners that
+// disappear are never removed, only no longer read; apart from a clean emptying the disk cache,
+// entries are only added or replaced.
+struct CoordinatorCaches {
+    std::unordered_map<std::string, DiskUsageCacheEntry> diskUsage;
+    std::unordered_map<std::string, GitHubRunnerState> gitHubStates;
+    // The last non-empty label list GitHub reported.
+    std::unordered_map<std::string, std::vector<std::string>> labels;
+    std::unordered_map<std::string, std::string> jobTitles;
+    std::unordered_map<std::string, LaunchdStatus> launchdStatus;
+    // The agent id of the runner's ".runner", remembered from discovery.
+    std::unordered_map<std::string, std::int64_t> agentIDsByRunnerID;
+    // Start of the last full refresh that was not skipped.
+    std::optional<Date> lastFullRefreshAt;
+
+    // What a snapshot shows as its registration: true for registered, false for unregistered,
+    // absent for unknown or never asked.
+    std::optional<bool> registration(const std::string& id) const
+    {
+        auto found = gitHubStates.find(id);
+        if (found == gitHubStates.end() || found->second.isUnknown())
+            return std::nullopt;
+        return found->second.isRegistered();
+    }
+
+    template <class Map>
+    static std::optional<typename Map::mapped_type> lookUp(const Map& map, const std::string& id)
+    {
+        auto found = map.find(id);
+        return found == map.end() ? std::nullopt : std::optional(found->second);
+    }
+};
+
+} // namespace corvane

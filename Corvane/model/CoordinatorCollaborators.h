@@ -1,0 +1,59 @@
+#pragma once
+
+#include "common/Date.h"
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace corvane {
+
+class CommandRunning;
+class DiskUsageMeasurer;
+class FileRemoving;
+class FileSystemReader;
+class GitHubClientProtocol;
+class ProcessTableReading;
+class RunnerDiscovery;
+
+// Everything the coordinator works through, injected so that it runs against fakes in tests and
+// against the live services in the application. The readers, the measurer and the discovery hold
+// no mutable state and are used from background threads too; shared ownership keeps them alive
+// for work still in flight when the coordinator goes away.
+struct CoordinatorCollaborators {
+    std::shared_ptr<const RunnerDiscovery> discovery;
+    std::shared_ptr<const DiskUsageMeasurer> diskMeasurer;
+    std::shared_ptr<const FileSystemReader> fileReader;
+    std::shared_ptr<const ProcessTableReading> processTable;
+    std::shared_ptr<GitHubClientProtocol> gitHubClient;
+    std::shared_ptr<CommandRunning> commandRunner;
+    std::shared_ptr<const FileRemoving> fileRemover;
+
+    // The per-user launch-agents folder; without it launch agents are not looked for and plists
+    // are looked up under homeDirectory + "Library/LaunchAgents".
+    std::optional<std::filesystem::path> launchAgentsDirectory;
+    std::filesystem::path homeDirectory;
+    // The service manager's program ("/bin/launchctl" unless the application is told otherwise).
+    std::filesystem::path launchctlURL = "/bin/launchctl";
+
+    // Called at every use. Empty functions fall back to: no added folders, 2 hours, the system clock.
+    std::function<std::vector<std::filesystem::path>()> userAddedRootsProvider;
+    std::function<double()> stuckThresholdHours;
+    std::function<Date()> nowProvider;
+    // The pause between two reads of the process table while a clean waits for a runner to stop;
+    // empty: a QCoro timer. Tests pass one that returns at once.
+    std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep;
+};
+
+// A discovery over the two readers that keeps them alive as long as it lives.
+std::shared_ptr<const RunnerDiscovery> makeRunnerDiscovery(std::shared_ptr<const FileSystemReader> fileReader,
+                                                           std::shared_ptr<const ProcessTableReading> processTable);
+// A disk measurer over the reader that keeps it alive as long as it lives.
+std::shared_ptr<const DiskUsageMeasurer> makeDiskUsageMeasurer(std::shared_ptr<const FileSystemReader> fileReader);
+
+} // namespace corvane

@@ -1,0 +1,83 @@
+#include "model/CoordinatorTypes.h"
+
+namespace corvane::coordinator {
+
+std::string actionWord(ServiceAction action)
+{
+    switch (action) {
+    case ServiceAction::start:
+        return "Start";
+    case ServiceAction::stop:
+        return "Stop";
+    case ServiceAction::restart:
+        return "Restart";
+    }
+    return {};
+}
+
+const RunnerSnapshot* Screen::runner() const
+{
+    return std::visit(
+        [](const auto& screen) -> const RunnerSnapshot* {
+            if constexpr (requires { screen.runner; })
+                return &screen.runner;
+            else
+                return nullptr;
+        },
+        value);
+}
+
+const GitHubError* GitHubCheckStatus::error() const
+{
+    auto* unknown = std::get_if<Unknown>(&value);
+    return unknown ? &unknown->error : nullptr;
+}
+
+namespace GitHubStatusTexts {
+namespace {
+
+// The four texts of one status, absent ones empty.
+struct Texts {
+    std::string footer;
+    std::optional<std::string> bannerTitle;
+    std::optional<std::string> bannerActionTitle;
+    std::optional<std::string> setupCommand;
+};
+
+Texts textsOfError(const GitHubError& error)
+{
+    using E = GitHubError;
+    if (auto* needsAdmin = std::get_if<E::NeedsAdmin>(&error.kind))
+        return {"Needs admin", "Needs admin on " + needsAdmin->repo, {}, {}};
+    if (error.is<E::RateLimited>())
+        return {"GitHub: rate limited", "GitHub API rate limit reached", "Retry", {}};
+    if (error.is<E::GhNotInstalled>())
+        return {"Install gh", "gh CLI is not installed", "Copy brew install gh", "brew install gh && gh auth login"};
+    if (error.is<E::SignedOut>())
+        return {"Sign in to gh", "GitHub account not connected", "Connect in Terminal", "gh auth login"};
+    if (error.is<E::NetworkError>())
+        return {"GitHub: unknown", "GitHub unreachable", "Retry", {}};
+    return {"GitHub: unknown", {}, {}, {}}; // other: a footer only
+}
+
+Texts textsOf(const GitHubCheckStatus& status)
+{
+    if (status.isOk())
+        return {"GitHub: Connected", {}, {}, {}};
+    if (const GitHubError* error = status.error())
+        return textsOfError(*error);
+    return {"GitHub not checked", {}, {}, {}};
+}
+
+} // namespace
+
+std::string footerText(const GitHubCheckStatus& status) { return textsOf(status).footer; }
+std::optional<std::string> bannerTitle(const GitHubCheckStatus& status) { return textsOf(status).bannerTitle; }
+std::optional<std::string> bannerActionTitle(const GitHubCheckStatus& status)
+{
+    return textsOf(status).bannerActionTitle;
+}
+std::optional<std::string> setupCommand(const GitHubCheckStatus& status) { return textsOf(status).setupCommand; }
+
+} // namespace GitHubStatusTexts
+} // namespace corvane::coordinator

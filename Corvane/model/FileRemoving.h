@@ -1,0 +1,23 @@
+#pragma once
+
+#include "filesystem/FileSystemReader.h"
+#include "safety/CleanupCheckInput.h"
+#include "safety/RemovalCheckInput.h"
+
+namespace corvane {
+
+// The one door through which the coordinator deletes anything, abstract so that its clean and
+// removal flows can be tested on an in-memory file system. Every implementation runs the matching
+// guard itself right before touching the disk and acts only on its approval. Both operations
+// throw when the guard refuses or the file operation fails; they may be called from any thread.
+class FileRemoving {
+public:
+    virtual ~FileRemoving() = default;
+
+    // Deletes the approved item of a clean permanently.
+    virtual void deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const = 0;
+    // Moves the approved folder of a dropped runner to the Trash, never deleting it outright.
+    virtual void trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const = 0;
+};
+
+} // namespace corvane

@@ -1,0 +1,117 @@
+// Reinstating a runner GitHub dropped: registered again under its old name, with the confirmed labels.
+#include "model/PopoverViewModel.h"
+
+#include "commands/RunnerControl.h"
+#include "model/ActionSupport.h"
+#include "model/ReinstateLabels.h"
+#include "services/CommandRunning.h"
+#include "services/GitHubClientProtocol.h"
+
+#include <QPointer>
+
+namespace corvane {
+namespace {
+
+using coordinator::ResultBanner;
+
+// The runner's own configuration script in local-removal mode: it deletes only ".runner" and the
+// credentials files, asks nothing of GitHub and needs no token.
+CommandPlan removeLocalRegistrationCommand(const std::filesystem::path& rootURL)
+{
+    return CommandPlan{rootURL / "config.sh", {"remove", "--local"}, {}, rootURL, 30};
+}
+
+// Drops the old registration so the new one is accepted: the script refuses to configure a folder
+// that still holds ".runner". The token-based removal fails while the service is installed and for
+// a runner GitHub already deleted, so the local removal follows whenever it did not succeed.
+QCoro::Task<> dropLocalRegistration(std::shared_ptr<const CoordinatorCollaborators> c, RunnerSnapshot runner)
+{
+    const GitHubResult<std::string> token = co_await c->gitHubClient->removeToken(*runner.repoSlug);
+    bool removed = false;
+    if (const auto* removalToken = std::get_if<std::string>(&token))
+        removed = co_await ActionSupport::runSucceeded(c, RunnerControl::removeLocalConfigCommand(runner.rootURL, *removalToken));
+    if (!removed)
+        co_await ActionSupport::runIgnoringOutcome(c, removeLocalRegistrationCommand(runner.rootURL));
+}
+
+// Registers the runner again and starts its service; the banner of the failure, if one happened.
+QCoro::Task<std::optional<ResultBanner>> registerAgain(std::shared_ptr<const CoordinatorCollaborators> c,
+                                                       RunnerSnapshot runner, std::vector<std::string> labels)
+{
+    const ResultBanner failed{"Failed to reinstate " + runner.name + ".", true};
+    const GitHubResult<std::string> token = co_await c->gitHubClient->registrationToken(*runner.repoSlug);
+    const auto* registrationToken = std::get_if<std::string>(&token);
+    if (!registrationToken)
+        co_return ResultBanner{"Could not get a registration token for " + runner.repoSlug->fullName() + ".", true};
+    CommandPlan configure;
+    try {
+        configure = RunnerControl::reinstateConfigureCommand(
+            ReinstateConfig{runner.rootURL, *runner.repoSlug, runner.name, labels, runner.workFolderName},
+            *registrationToken);
+    } catch (const std::exception&) {
+        co_return failed; // a name, label or work folder the strict rule refuses
+    }
+    try {
+        if ((co_await ActionSupport::run(c, std::move(configure))).exitCode != 0)
+            co_return ResultBanner{"config.sh failed while reinstating " + runner.name + ".", true};
+        // Only a failure to run the start counts; its exit code is not examined.
+        if (runner.launchAgentLabel)
+            co_await ActionSupport::run(c, ActionSupport::startServicePlan(*c, *runner.launchAgentLabel));
+    } catch (const std::exception&) {
+        co_return failed;
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+void PopoverViewModel::beginReinstate(const RunnerSnapshot& runner)
+{
+    auto cached = caches_.labels.find(runner.id);
+    setReinstateLabelsText(ReinstateLabels::text(cached != caches_.labels.end()
+                                                     ? cached->second
+                                                     : ReinstateLabels::defaultLabels(runner.name)));
+    setScreen(Screen::reinstateConfirm(runner));
+}
+
+bool PopoverViewModel::reinstatePreconditionsHold(const RunnerSnapshot& runner)
+{
+    auto cached = caches_.gitHubStates.find(runner.id);
+    if (!gitHubCheckStatus_.isOk() || cached == caches_.gitHubStates.end() || !cached->second.isUnregistered()) {
+        showResult("Reinstate is only allowed when GitHub confirms the runner is unregistered.", true);
+    } else if (!runner.repoSlug) {
+        showResult("Missing repository URL in .runner.", true);
+    } else {
+        return true;
+    }
+    setScreen(Screen::popover());
+    return false;
+}
+
+QCoro::Task<> PopoverViewModel::reinstate(RunnerSnapshot runner)
+{
+    if (!reinstatePreconditionsHold(runner))
+        co_return;
+    QPointer<PopoverViewModel> self(this);
+    const auto c = collaborators_;
+    setActionInProgress(true);
+    const std::vector<std::string> labels = ReinstateLabels::parse(reinstateLabelsText_);
+    if (runner.launchAgentLabel)
+        co_await ActionSupport::runIgnoringOutcome(c, ActionSupport::stopServicePlan(*c, *runner.launchAgentLabel));
+    co_await dropLocalRegistration(c, runner);
+    const std::optional<ResultBanner> failure = co_await registerAgain(c, runner, labels);
+    if (!self)
+        co_return;
+    if (failure) {
+        setResultBanner(failure);
+    } else {
+        rebuildNow();
+        co_await recheckGitHub();
+        if (!self)
+            co_return;
+        showResult("Reinstated " + runner.name + " on " + runner.repoSlug->fullName() + ".", false);
+    }
+    finishAction();
+}
+
+} // namespace corvane

@@ -1,0 +1,34 @@
+#include "model/ReinstateLabels.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace corvane::ReinstateLabels {
+
+std::vector<std::string> defaultLabels(const std::string& runnerName)
+{
+    return {"self-hosted", "macOS", "ARM64", runnerName};
+}
+
+std::string text(const std::vector<std::string>& labels)
+{
+    std::string joined;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        joined += (i == 0 ? "" : ", ") + labels[i];
+    return joined;
+}
+
+std::vector<std::string> parse(const std::string& text)
+{
+    std::vector<std::string> labels;
+    const QStringList pieces = QString::fromStdString(text).split(u',', Qt::SkipEmptyParts);
+    for (const QString& piece : pieces) {
+        // QString::trimmed drops white space and line breaks of every kind at both ends.
+        const QString label = piece.trimmed();
+        if (!label.isEmpty())
+            labels.push_back(label.toStdString());
+    }
+    return labels;
+}
+
+} // namespace corvane::ReinstateLabels

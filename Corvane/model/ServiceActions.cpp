@@ -1,0 +1,50 @@
+// Starting, stopping and restarting a runner's launch-agent service.
+#include "model/PopoverViewModel.h"
+
+#include "model/ActionSupport.h"
+
+#include <QPointer>
+
+namespace corvane {
+
+void PopoverViewModel::finishAction()
+{
+    setScreen(Screen::popover());
+    setActionInProgress(false);
+}
+
+QCoro::Task<> PopoverViewModel::performServiceAction(RunnerSnapshot runner, ServiceAction action)
+{
+    if (!runner.launchAgentLabel) {
+        showResult(runner.name + " has no LaunchAgent service.", true);
+        setScreen(Screen::popover());
+        co_return;
+    }
+    QPointer<PopoverViewModel> self(this);
+    const auto c = collaborators_;
+    const std::string& label = *runner.launchAgentLabel;
+    const std::string word = ActionSupport::lowercased(coordinator::actionWord(action));
+    setActionInProgress(true);
+
+    // Exit codes are not examined: a bootout of a service that is not loaded still completes.
+    bool ran = true;
+    try {
+        if (action != ServiceAction::start)
+            co_await ActionSupport::run(c, ActionSupport::stopServicePlan(*c, label));
+        if (self && action != ServiceAction::stop)
+            co_await ActionSupport::run(c, ActionSupport::startServicePlan(*c, label));
+    } catch (const std::exception&) {
+        ran = false;
+    }
+    if (!self)
+        co_return;
+    if (ran) {
+        rebuildNow();
+        showResult(runner.name + ": " + word + " completed.", false);
+    } else {
+        showResult("Failed to " + word + " " + runner.name + ".", true);
+    }
+    finishAction();
+}
+
+} // namespace corvane

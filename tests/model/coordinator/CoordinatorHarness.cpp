@@ -1,0 +1,152 @@
+#include "CoordinatorHarness.h"
+
+#include "config/RunnerConfig.h"
+#include "disk/DiskUsageMeasurer.h"
+
+#include <algorithm>
+
+namespace corvane::testing {
+namespace {
+
+std::string agentPlist(const std::string& label, const std::string& root)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<plist version=\"1.0\"><dict>"
+           "<key>Label</key><string>" + label + "</string>"
+           "<key>ProgramArguments</key><array><string>" + root + "/runsvc.sh</string></array>"
+           "<key>WorkingDirectory</key><string>" + root + "</string>"
+           "</dict></plist>\n";
+}
+
+// Not a lambda coroutine: nothing the pause needs lives in a lambda object that may go away.
+QCoro::Task<> countedPause(std::shared_ptr<int> pauses)
+{
+    ++*pauses;
+    co_return;
+}
+
+QCoro::Task<bool> completion(QCoro::Task<> task)
+{
+    co_await std::move(task);
+    co_return true;
+}
+
+} // namespace
+
+void CoordinatorHarness::run(QCoro::Task<> task)
+{
+    awaitTask(completion(std::move(task)));
+}
+
+CoordinatorHarness::CoordinatorHarness()
+{
+    files->addFolder(launchAgents);
+    CoordinatorCollaborators c;
+    c.discovery = makeRunnerDiscovery(files, processes);
+    c.diskMeasurer = makeDiskUsageMeasurer(files);
+    c.fileReader = files;
+    c.processTable = processes;
+    c.gitHubClient = gitHub;
+    c.commandRunner = commands;
+    c.fileRemover = remover;
+    c.launchAgentsDirectory = launchAgents;
+    c.homeDirectory = home;
+    c.userAddedRootsProvider = [this] { return addedRoots; };
+    c.stuckThresholdHours = [this] { return stuckThresholdHours; };
+    c.nowProvider = [this] { return clock; };
+    c.sleep = [pauses = pauses](std::chrono::milliseconds) { return countedPause(pauses); };
+    viewModel_ = std::make_unique<PopoverViewModel>(std::move(c));
+}
+
+CoordinatorHarness::~CoordinatorHarness() = default;
+
+std::string CoordinatorHarness::labelOf(const RunnerSpec& spec)
+{
+    std::string repo = spec.repo.empty() ? "octo" : spec.repo;
+    std::replace(repo.begin(), repo.end(), '/', '-');
+    return "actions.runner." + repo + "." + spec.name;
+}
+
+RepoSlug CoordinatorHarness::slugOf(const std::string& fullName)
+{
+    const auto slash = fullName.find('/');
+    return *RepoSlug::make(fullName.substr(0, slash), fullName.substr(slash + 1));
+}
+
+std::string CoordinatorHarness::addRunner(const RunnerSpec& spec)
+{
+    const std::string root = rootOf(spec.name);
+    const std::string url = "https://github.com/" + (spec.repo.empty() ? std::string("octo") : spec.repo);
+    const RunnerConfig config{spec.agentID, spec.name, 1, std::nullopt, url, spec.workFolder};
+    files->addFolder(root + "/bin").addFile(root + "/.runner", 4096, config.encode());
+    files->addFile(root + "/bin/Runner.Listener", 1000).addFolder(root + "/" + spec.workFolder);
+    if (spec.withLaunchAgent)
+        files->addFile(plistOf(spec), 4096, agentPlist(labelOf(spec), root));
+    return root;
+}
+
+ProcessInfoSnapshot CoordinatorHarness::listener(const std::string& name, std::int32_t pid, std::int32_t ppid)
+{
+    ProcessInfoSnapshot process;
+    process.pid = pid;
+    process.ppid = ppid;
+    process.uid = userID;
+    process.executablePath = rootOf(name) + "/bin/Runner.Listener";
+    return process;
+}
+
+ProcessInfoSnapshot CoordinatorHarness::worker(const std::string& name, std::int32_t pid, std::int32_t ppid,
+                                               double cpuSeconds) const
+{
+    ProcessInfoSnapshot process = listener(name, pid, ppid);
+    process.executablePath = rootOf(name) + "/bin/Runner.Worker";
+    process.startTime = clock - std::chrono::minutes(5);
+    process.cpuTimeSeconds = cpuSeconds;
+    process.footprintBytes = 200'000'000;
+    return process;
+}
+
+void CoordinatorHarness::answerLaunchd(const RunnerSpec& spec, std::optional<std::int32_t> pid, std::int64_t runs,
+                                       int lastExit)
+{
+    std::string text = "state = " + std::string(pid ? "running" : "waiting") + "\n";
+    if (pid)
+        text += "pid = " + std::to_string(*pid) + "\n";
+    text += "runs = " + std::to_string(runs) + "\nlast exit code = " + std::to_string(lastExit) + "\n";
+    commands->respond({"print", "gui/501/" + labelOf(spec)}, ScriptedCommandRunner::success(text));
+}
+
+void CoordinatorHarness::listOnGitHub(const std::string& repo, std::vector<GitHubRunner> runners)
+{
+    gitHub->setRunners(slugOf(repo), std::move(runners));
+}
+
+GitHubRunner CoordinatorHarness::gitHubRunner(const RunnerSpec& spec, std::vector<std::string> labels, bool busy)
+{
+    GitHubRunner runner{spec.agentID, spec.name, "macOS", "online", busy, {}};
+    for (auto& label : labels)
+        runner.labels.push_back({std::move(label)});
+    return runner;
+}
+
+const RunnerSnapshot& CoordinatorHarness::snapshot(const std::string& name) const
+{
+    const auto& runners = viewModel_->runners();
+    auto found = std::find_if(runners.begin(), runners.end(), [&](const RunnerSnapshot& s) { return s.name == name; });
+    if (found == runners.end())
+        throw std::runtime_error("no published snapshot named " + name);
+    return *found;
+}
+
+void CoordinatorHarness::advance(double seconds)
+{
+    clock += std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(seconds));
+}
+
+void CoordinatorHarness::fullRefresh()
+{
+    advance(15);
+    run(viewModel_->fullRefresh());
+}
+
+} // namespace corvane::testing

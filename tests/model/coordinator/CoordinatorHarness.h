@@ -1,0 +1,82 @@
+#pragma once
+
+#include "AsyncTest.h"
+#include "FixedProcessTable.h"
+#include "GuardedInMemoryRemover.h"
+#include "InMemoryFileSystem.h"
+#include "ScriptedCommandRunner.h"
+#include "ScriptedGitHubClient.h"
+#include "model/PopoverViewModel.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane::testing {
+
+inline const std::string home = "/Users/me";
+inline const std::string launchAgents = "/Users/me/Library/LaunchAgents";
+inline constexpr std::uint32_t userID = 501;
+
+// One configured runner folder of the in-memory machine.
+struct RunnerSpec {
+    std::string name;
+    std::int64_t agentID = 1;
+    std::string repo = "octo/app"; // owner/repository; empty: an organisation runner
+    bool withLaunchAgent = true;
+    std::string workFolder = "_work";
+};
+
+// A coordinator over an in-memory machine: files, processes, a scripted launchctl and gh, the
+// real guards, and a manual clock. Commands the script does not name exit 0 with no output.
+class CoordinatorHarness {
+public:
+    CoordinatorHarness();
+    ~CoordinatorHarness();
+
+    PopoverViewModel& viewModel() { return *viewModel_; }
+
+    // Lays out a runner folder under ~/runners with ".runner" and, if asked, its launch agent.
+    std::string addRunner(const RunnerSpec& spec);
+    static std::string rootOf(const std::string& name) { return home + "/runners/" + name; }
+    static std::string labelOf(const RunnerSpec& spec);
+    static std::string plistOf(const RunnerSpec& spec) { return launchAgents + "/" + labelOf(spec) + ".plist"; }
+    static RepoSlug slugOf(const std::string& fullName);
+
+    // The listener and worker processes of a runner folder.
+    static ProcessInfoSnapshot listener(const std::string& name, std::int32_t pid, std::int32_t ppid = 1);
+    ProcessInfoSnapshot worker(const std::string& name, std::int32_t pid, std::int32_t ppid, double cpuSeconds = 0) const;
+
+    // launchctl print answers for a runner's service.
+    void answerLaunchd(const RunnerSpec& spec, std::optional<std::int32_t> pid, std::int64_t runs, int lastExit);
+    // GitHub lists these runners of the repository.
+    void listOnGitHub(const std::string& repo, std::vector<GitHubRunner> runners);
+    static GitHubRunner gitHubRunner(const RunnerSpec& spec, std::vector<std::string> labels = {"self-hosted"},
+                                     bool busy = false);
+
+    // The published snapshot of the runner with this name; fails the test when there is none.
+    const RunnerSnapshot& snapshot(const std::string& name) const;
+
+    void advance(double seconds);
+    // A full refresh after the throttle has passed.
+    void fullRefresh();
+    // Runs the event loop until the operation has finished (bounded by the test's limit).
+    void run(QCoro::Task<> task);
+
+    std::shared_ptr<InMemoryFileSystem> files = std::make_shared<InMemoryFileSystem>();
+    std::shared_ptr<FixedProcessTable> processes = std::make_shared<FixedProcessTable>(userID);
+    std::shared_ptr<ScriptedCommandRunner> commands = std::make_shared<ScriptedCommandRunner>();
+    std::shared_ptr<ScriptedGitHubClient> gitHub = std::make_shared<ScriptedGitHubClient>();
+    std::shared_ptr<GuardedInMemoryRemover> remover = std::make_shared<GuardedInMemoryRemover>(*files);
+    std::vector<std::filesystem::path> addedRoots;
+    double stuckThresholdHours = 2;
+    Date clock = dateFromSecondsSince1970(1'750'000'000);
+    std::shared_ptr<int> pauses = std::make_shared<int>(0); // sleeps the coordinator asked for
+
+private:
+    std::unique_ptr<PopoverViewModel> viewModel_;
+};
+
+} // namespace corvane::testing

@@ -1,0 +1,77 @@
+#include "GuardedInMemoryRemover.h"
+
+#include "safety/CleanupGuard.h"
+#include "safety/RemovalGuard.h"
+
+#include <stdexcept>
+
+namespace corvane::testing {
+
+void GuardedInMemoryRemover::failDeleteOf(const std::string& path)
+{
+    std::lock_guard lock(mutex_);
+    failingDeletes_.insert(path);
+}
+
+void GuardedInMemoryRemover::leaveInPlaceOnTrash(const std::string& path)
+{
+    std::lock_guard lock(mutex_);
+    stickyFolders_.insert(path);
+}
+
+void GuardedInMemoryRemover::failTrashOf(const std::string& path)
+{
+    std::lock_guard lock(mutex_);
+    failingTrash_.insert(path);
+}
+
+std::vector<std::string> GuardedInMemoryRemover::deleted() const
+{
+    std::lock_guard lock(mutex_);
+    return deleted_;
+}
+
+std::vector<std::string> GuardedInMemoryRemover::trashed() const
+{
+    std::lock_guard lock(mutex_);
+    return trashed_;
+}
+
+int GuardedInMemoryRemover::refusals() const
+{
+    std::lock_guard lock(mutex_);
+    return refusals_;
+}
+
+void GuardedInMemoryRemover::deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const
+{
+    const bool approved = CleanupGuard::validate(input, fileReader).isApproved();
+    std::lock_guard lock(mutex_);
+    const std::string path = input.targetURL.string();
+    if (!approved) {
+        ++refusals_;
+        throw std::runtime_error("cleanup refused");
+    }
+    if (failingDeletes_.contains(path))
+        throw std::runtime_error("delete failed");
+    fileSystem_.remove(path);
+    deleted_.push_back(path);
+}
+
+void GuardedInMemoryRemover::trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const
+{
+    const bool approved = RemovalGuard::validate(input, fileReader).isApproved();
+    std::lock_guard lock(mutex_);
+    const std::string path = input.rootURL.string();
+    if (!approved) {
+        ++refusals_;
+        throw std::runtime_error("removal refused");
+    }
+    if (failingTrash_.contains(path))
+        throw std::runtime_error("trash failed");
+    if (!stickyFolders_.contains(path))
+        fileSystem_.remove(path);
+    trashed_.push_back(path);
+}
+
+} // namespace corvane::testing

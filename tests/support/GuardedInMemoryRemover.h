@@ -1,0 +1,44 @@
+#pragma once
+
+#include "InMemoryFileSystem.h"
+#include "model/FileRemoving.h"
+
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace corvane::testing {
+
+// A FileRemoving over an InMemoryFileSystem that asks the real guards, as the live remover does,
+// and records what it deleted and trashed. Failures can be injected per path.
+class GuardedInMemoryRemover : public FileRemoving {
+public:
+    explicit GuardedInMemoryRemover(InMemoryFileSystem& fileSystem) : fileSystem_(fileSystem) {}
+
+    // The approved delete of this item fails (and leaves it in place).
+    void failDeleteOf(const std::string& path);
+    // The approved move to the Trash of this folder "succeeds" but leaves the folder where it is.
+    void leaveInPlaceOnTrash(const std::string& path);
+    // The approved move to the Trash of this folder fails.
+    void failTrashOf(const std::string& path);
+
+    std::vector<std::string> deleted() const;
+    std::vector<std::string> trashed() const;
+    int refusals() const;
+
+    void deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const override;
+    void trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const override;
+
+private:
+    InMemoryFileSystem& fileSystem_;
+    mutable std::mutex mutex_;
+    std::set<std::string> failingDeletes_;
+    std::set<std::string> stickyFolders_;
+    std::set<std::string> failingTrash_;
+    mutable std::vector<std::string> deleted_;
+    mutable std::vector<std::string> trashed_;
+    mutable int refusals_ = 0;
+};
+
+} // namespace corvane::testing
