@@ -8,6 +8,9 @@
 
 #include <cctype>
 #include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <ostream>
 
 namespace corvane {
@@ -153,10 +156,38 @@ TEST(DiskUsageMeasurer, OnlyCheckoutsToolsActionsTempAndOldLogsAreReclaimable)
     EXPECT_EQ(breakdown.totalBytes(), 255);
 }
 
+// Remembers which threads listed folders.
+class ThreadRecordingFileSystem : public InMemoryFileSystem {
+public:
+    void forEachEntryWithAttributes(const std::filesystem::path& url,
+                                    const std::function<void(const DirectoryEntryFacts&)>& visit) const override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            threads_.insert(std::this_thread::get_id());
+        }
+        InMemoryFileSystem::forEachEntryWithAttributes(url, visit);
+    }
+    std::size_t threadCount() const
+    {
+        std::lock_guard lock(mutex_);
+        return threads_.size();
+    }
+    void forgetThreads()
+    {
+        std::lock_guard lock(mutex_);
+        threads_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::set<std::thread::id> threads_;
+};
+
 // Many folders spread over several sections, so that several threads share the walk.
 TEST(DiskUsageMeasurer, AParallelWalkCountsEveryFileOnce)
 {
-    InMemoryFileSystem fs;
+    ThreadRecordingFileSystem fs;
     std::int64_t checkouts = 0;
     for (int repo = 0; repo < 6; ++repo)
         for (int folder = 0; folder < 40; ++folder)
@@ -168,9 +199,14 @@ TEST(DiskUsageMeasurer, AParallelWalkCountsEveryFileOnce)
     fs.addFile(root + "/_work/_tool/deep/a/b/c/d/e/f", 3);
     for (unsigned threads : {1u, 2u, 4u, 16u}) {
         SCOPED_TRACE(threads);
+        fs.forgetThreads();
         auto breakdown = DiskUsageMeasurer(fs, threads).measure(root, "_work");
         EXPECT_EQ(breakdown, (DiskUsageBreakdown{.checkoutsBytes = checkouts, .toolCacheBytes = 3}));
+        EXPECT_LE(fs.threadCount(), threads);
     }
+    fs.forgetThreads();
+    DiskUsageMeasurer(fs).measure(root, "_work");
+    EXPECT_LE(fs.threadCount(), 4u);
 }
 
 } // namespace
