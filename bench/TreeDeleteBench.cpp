@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -64,35 +65,46 @@ void runRmRf(const fs::path& tree)
     ::waitpid(child, &status, 0);
 }
 
-template <class Delete>
-void measureDelete(benchmark::State& state, Delete deleteTree)
+double secondsToDelete(const fs::path& tree, void (*deleteTree)(const fs::path&))
+{
+    auto start = std::chrono::steady_clock::now();
+    deleteTree(tree);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (fs::exists(tree))
+        throw std::runtime_error("the tree was not deleted");
+    return seconds;
+}
+
+void deleteWithoutFollowingLinks(const fs::path& tree) { corvane::deleteTreeWithoutFollowingLinks(tree); }
+
+// Both deletes in every iteration, on two trees generated alike and written out together, in
+// alternating order: the load of a shared machine then weighs on both alike. The iteration's time
+// is the link-proof delete's; the counters give both and their ratio.
+void BM_NoFollowTreeDeleteVersusRmRf(benchmark::State& state)
 {
     fs::path scratch = scratchFolder();
+    double ours = 0, rm = 0;
+    int iteration = 0;
     for (auto _ : state) {
-        fs::path tree = scratch / "work";
-        generateTree(tree);
-        auto start = std::chrono::steady_clock::now();
-        deleteTree(tree);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (fs::exists(tree))
-            state.SkipWithError("the tree was not deleted");
+        generateTree(scratch / "a");
+        generateTree(scratch / "b");
+        ::sync();
+        bool oursFirst = iteration++ % 2 == 0;
+        double first = secondsToDelete(scratch / "a", oursFirst ? deleteWithoutFollowingLinks : runRmRf);
+        double second = secondsToDelete(scratch / "b", oursFirst ? runRmRf : deleteWithoutFollowingLinks);
+        double oursNow = oursFirst ? first : second;
+        ours += oursNow;
+        rm += oursFirst ? second : first;
+        state.SetIterationTime(oursNow);
     }
+    state.counters["noFollow_ms"] = ours * 1000 / iteration;
+    state.counters["rmRf_ms"] = rm * 1000 / iteration;
+    state.counters["ratio"] = ours / rm;
     fs::remove_all(scratch);
-}
-
-void BM_NoFollowTreeDelete(benchmark::State& state)
-{
-    measureDelete(state, [](const fs::path& tree) { corvane::deleteTreeWithoutFollowingLinks(tree); });
-}
-
-void BM_RmRf(benchmark::State& state)
-{
-    measureDelete(state, runRmRf);
 }
 
 } // namespace
 
-BENCHMARK(BM_NoFollowTreeDelete)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BM_RmRf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_NoFollowTreeDeleteVersusRmRf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 BENCHMARK_MAIN();

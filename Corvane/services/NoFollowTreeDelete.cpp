@@ -42,6 +42,7 @@ private:
 };
 
 constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int maxPasses = 3;
 
 // Which file system and mount a folder belongs to; the delete stays on the item's own.
 struct Place {
@@ -121,10 +122,20 @@ private:
             ::close(fd);
             return fail();
         }
-        while (dirent* entry = ::readdir(listing)) {
-            std::string_view name = entry->d_name;
-            if (name != "." && name != "..")
+        // Entries are removed while the listing is read; a file system may then skip some, so the
+        // listing is read again until a pass finds nothing (or a few passes could not remove it).
+        for (int pass = 0; pass < maxPasses; ++pass) {
+            bool sawEntries = false;
+            ::rewinddir(listing);
+            while (dirent* entry = ::readdir(listing)) {
+                std::string_view name = entry->d_name;
+                if (name == "." || name == "..")
+                    continue;
+                sawEntries = true;
                 removeEntry(fd, entry->d_name, entry->d_type);
+            }
+            if (!sawEntries)
+                break;
         }
         ::closedir(listing);
     }
