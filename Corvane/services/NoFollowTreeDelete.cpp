@@ -70,7 +70,7 @@ class TreeDelete {
 public:
     explicit TreeDelete(Place place) : place_(place) {}
 
-    bool complete() const { return complete_; }
+    bool complete() const { return failures_ == 0; }
 
     // Removes the entry `name` of the open folder `parent`; `type` is the d_type hint of a listing.
     void removeEntry(int parent, const char* name, unsigned char type)
@@ -122,28 +122,36 @@ private:
             ::close(fd);
             return fail();
         }
-        // Entries are removed while the listing is read; a file system may then skip some, so the
-        // listing is read again until a pass finds nothing (or a few passes could not remove it).
+        // Entries are removed while the listing is read, and a file system may then skip some:
+        // the listing is read again after a pass that removed all it saw. A pass with a failure
+        // ends the walk here, so nothing that cannot go is walked again.
         for (int pass = 0; pass < maxPasses; ++pass) {
-            bool sawEntries = false;
-            ::rewinddir(listing);
-            while (dirent* entry = ::readdir(listing)) {
-                std::string_view name = entry->d_name;
-                if (name == "." || name == "..")
-                    continue;
-                sawEntries = true;
-                removeEntry(fd, entry->d_name, entry->d_type);
-            }
-            if (!sawEntries)
+            int failuresBefore = failures_;
+            if (!removeListed(listing, fd) || failures_ != failuresBefore)
                 break;
         }
         ::closedir(listing);
     }
 
-    void fail() { complete_ = false; }
+    // One pass over the listing from its start; false when it held nothing.
+    bool removeListed(DIR* listing, int fd)
+    {
+        bool sawEntries = false;
+        ::rewinddir(listing);
+        while (dirent* entry = ::readdir(listing)) {
+            std::string_view name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            sawEntries = true;
+            removeEntry(fd, entry->d_name, entry->d_type);
+        }
+        return sawEntries;
+    }
+
+    void fail() { ++failures_; }
 
     Place place_;
-    bool complete_ = true;
+    int failures_ = 0;
 };
 
 // The folder `path` (absolute), reached from "/" one component at a time without following links.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -89,14 +92,30 @@ TEST_F(NoFollowTreeDelete, AMissingItemFails)
     EXPECT_FALSE(deleteTreeWithoutFollowingLinks(temporary.path() / "no/such/folder/item"));
 }
 
+// Without this an unprivileged user's new namespace maps nobody, and a tmpfs mounted there is
+// not writable.
+bool becomeRootOfNamespace(uid_t uid, gid_t gid)
+{
+    auto write = [](const char* file, const std::string& text) {
+        std::ofstream out(file);
+        out << text << std::flush; // the kernel answers the write itself, so flush before asking
+        return bool(out);
+    };
+    return write("/proc/self/setgroups", "deny") && write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+           write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
+
 // Runs `body` in a child process with a mount namespace of its own, so mounts made there vanish
 // with it; the child's exit status is the body's result (0: as expected).
 int inOwnMountNamespace(const std::function<int()>& body)
 {
     pid_t child = ::fork();
     if (child == 0) {
-        int flags = CLONE_NEWNS | (::geteuid() == 0 ? 0 : CLONE_NEWUSER);
-        if (::unshare(flags) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        bool root = ::geteuid() == 0;
+        uid_t uid = ::geteuid();
+        gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWNS | (root ? 0 : CLONE_NEWUSER)) != 0 || (!root && !becomeRootOfNamespace(uid, gid)) ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             ::_exit(77);
         ::_exit(body());
     }
