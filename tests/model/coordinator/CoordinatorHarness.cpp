@@ -31,6 +31,23 @@ QCoro::Task<bool> completion(QCoro::Task<> task)
     co_return true;
 }
 
+// Lets the test see each command, and change the machine, before the script answers.
+class HookedCommandRunner : public CommandRunning {
+public:
+    HookedCommandRunner(std::shared_ptr<CommandRunning> inner, const std::function<void(const CommandSpec&)>& hook)
+        : inner_(std::move(inner)), hook_(hook) {}
+    QCoro::Task<CommandResult> run(CommandSpec spec) override
+    {
+        if (hook_)
+            hook_(spec);
+        return inner_->run(std::move(spec));
+    }
+
+private:
+    std::shared_ptr<CommandRunning> inner_;
+    const std::function<void(const CommandSpec&)>& hook_;
+};
+
 } // namespace
 
 void CoordinatorHarness::run(QCoro::Task<> task)
@@ -38,7 +55,7 @@ void CoordinatorHarness::run(QCoro::Task<> task)
     awaitTask(completion(std::move(task)));
 }
 
-CoordinatorHarness::CoordinatorHarness()
+CoordinatorHarness::CoordinatorHarness(bool withLaunchAgentsDirectory)
 {
     files->addFolder(launchAgents);
     CoordinatorCollaborators c;
@@ -47,9 +64,10 @@ CoordinatorHarness::CoordinatorHarness()
     c.fileReader = files;
     c.processTable = processes;
     c.gitHubClient = gitHub;
-    c.commandRunner = commands;
+    c.commandRunner = std::make_shared<HookedCommandRunner>(commands, onCommand);
     c.fileRemover = remover;
-    c.launchAgentsDirectory = launchAgents;
+    if (withLaunchAgentsDirectory)
+        c.launchAgentsDirectory = launchAgents;
     c.homeDirectory = home;
     c.userAddedRootsProvider = [this] { return addedRoots; };
     c.stuckThresholdHours = [this] { return stuckThresholdHours; };
@@ -65,6 +83,16 @@ std::string CoordinatorHarness::labelOf(const RunnerSpec& spec)
     std::string repo = spec.repo.empty() ? "octo" : spec.repo;
     std::replace(repo.begin(), repo.end(), '/', '-');
     return "actions.runner." + repo + "." + spec.name;
+}
+
+std::vector<std::string> CoordinatorHarness::stopArguments(const RunnerSpec& spec)
+{
+    return {"bootout", "gui/501/" + labelOf(spec)};
+}
+
+std::vector<std::string> CoordinatorHarness::startArguments(const RunnerSpec& spec)
+{
+    return {"bootstrap", "gui/501", plistOf(spec)};
 }
 
 RepoSlug CoordinatorHarness::slugOf(const std::string& fullName)

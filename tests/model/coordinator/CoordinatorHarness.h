@@ -9,12 +9,25 @@
 #include "model/PopoverViewModel.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+namespace corvane::coordinator {
+// Readable test failures.
+inline void PrintTo(const ResultBanner& banner, std::ostream* stream)
+{
+    *stream << (banner.isError ? "error: \"" : "\"") << banner.message << "\"";
+}
+} // namespace corvane::coordinator
+
 namespace corvane::testing {
+
+using Arguments = std::vector<std::string>;
+using Banner = PopoverViewModel::ResultBanner;
 
 inline const std::string home = "/Users/me";
 inline const std::string launchAgents = "/Users/me/Library/LaunchAgents";
@@ -33,16 +46,23 @@ struct RunnerSpec {
 // real guards, and a manual clock. Commands the script does not name exit 0 with no output.
 class CoordinatorHarness {
 public:
-    CoordinatorHarness();
+    // Without a launch-agents folder, discovery finds no agents and plists are looked up under
+    // the home folder.
+    explicit CoordinatorHarness(bool withLaunchAgentsDirectory = true);
     ~CoordinatorHarness();
 
     PopoverViewModel& viewModel() { return *viewModel_; }
+    // Destroys the coordinator, as the application does when it quits mid-operation.
+    void destroyViewModel() { viewModel_.reset(); }
 
     // Lays out a runner folder under ~/runners with ".runner" and, if asked, its launch agent.
     std::string addRunner(const RunnerSpec& spec);
     static std::string rootOf(const std::string& name) { return home + "/runners/" + name; }
     static std::string labelOf(const RunnerSpec& spec);
     static std::string plistOf(const RunnerSpec& spec) { return launchAgents + "/" + labelOf(spec) + ".plist"; }
+    // The launchctl command lines of a runner's service.
+    static std::vector<std::string> stopArguments(const RunnerSpec& spec);
+    static std::vector<std::string> startArguments(const RunnerSpec& spec);
     static RepoSlug slugOf(const std::string& fullName);
 
     // The listener and worker processes of a runner folder.
@@ -74,6 +94,9 @@ public:
     double stuckThresholdHours = 2;
     Date clock = dateFromSecondsSince1970(1'750'000'000);
     std::shared_ptr<int> pauses = std::make_shared<int>(0); // sleeps the coordinator asked for
+    // Called with every command before the script answers it: a stand-in for what the command
+    // does to the machine (a bootout ends the runner's processes, say).
+    std::function<void(const CommandSpec&)> onCommand;
 
 private:
     std::unique_ptr<PopoverViewModel> viewModel_;

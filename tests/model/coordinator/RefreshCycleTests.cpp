@@ -7,8 +7,7 @@
 namespace corvane {
 namespace {
 
-using testing::CoordinatorHarness;
-using testing::RunnerSpec;
+using namespace testing;
 
 const RunnerSpec idle{"idle-1", 11};
 const RunnerSpec busy{"busy-1", 12};
@@ -159,7 +158,7 @@ TEST_F(RefreshCycleTest, AFailedMeasurementShowsNoDiskUsageButKeepsTheOlderCache
 {
     const std::string root = h.addRunner(idle);
     h.fullRefresh();
-    const auto discovered = RunnerDiscovery(*h.files, *h.processes).discover(testing::launchAgents, {});
+    const auto discovered = RunnerDiscovery(*h.files, *h.processes).discover(launchAgents, {});
     const DiskUsageCacheEntry older = vm().caches().diskUsage.begin()->second;
     h.files->failReads(root);
 
@@ -205,7 +204,7 @@ TEST_F(RefreshCycleTest, AFailedOrUnreadableLaunchdQueryKeepsThePreviousStatus)
     h.answerLaunchd(idle, std::nullopt, 3, 1);
     h.fullRefresh();
     const std::vector<std::string> print = {"print", "gui/501/" + CoordinatorHarness::labelOf(idle)};
-    using Runner = testing::ScriptedCommandRunner;
+    using Runner = ScriptedCommandRunner;
     const Runner::Outcome failures[] = {Runner::failure(113, "Could not find service"),
                                         CommandRunnerError::launchFailed(),
                                         Runner::success("state = \xff\xfe running\nruns = 1\nlast exit code = 0\n")};
@@ -249,9 +248,9 @@ TEST_F(RefreshCycleTest, TwoOverlappingFullRefreshesRunTheirPassesOnce)
 }
 
 // Records how many launchctl queries had started when the GitHub pass began.
-class ObservingGitHubClient : public testing::ScriptedGitHubClient {
+class ObservingGitHubClient : public ScriptedGitHubClient {
 public:
-    explicit ObservingGitHubClient(std::shared_ptr<testing::ScriptedCommandRunner> commands)
+    explicit ObservingGitHubClient(std::shared_ptr<ScriptedCommandRunner> commands)
         : commands_(std::move(commands)) {}
     QCoro::Task<std::optional<GitHubError>> authStatus() override
     {
@@ -261,7 +260,7 @@ public:
     std::size_t commandsAtSignInCheck = 0;
 
 private:
-    std::shared_ptr<testing::ScriptedCommandRunner> commands_;
+    std::shared_ptr<ScriptedCommandRunner> commands_;
 };
 
 TEST(RefreshCyclePasses, TheLaunchdGitHubAndDiskPassesRunSideBySide)
@@ -277,7 +276,7 @@ TEST(RefreshCyclePasses, TheLaunchdGitHubAndDiskPassesRunSideBySide)
     c.gitHubClient = observer;
     c.commandRunner = h.commands;
     c.fileRemover = h.remover;
-    c.launchAgentsDirectory = testing::launchAgents;
+    c.launchAgentsDirectory = launchAgents;
     PopoverViewModel vm(c);
     for (const RunnerSpec& spec : {idle, busy, offline})
         h.addRunner(spec);

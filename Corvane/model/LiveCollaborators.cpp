@@ -1,0 +1,50 @@
+#include "model/LiveCollaborators.h"
+
+#include "filesystem/SystemFileSystemReader.h"
+#include "model/FileRemoving.h"
+#include "services/LiveCommandRunner.h"
+#include "services/LiveFileRemover.h"
+#include "services/LiveGitHubClient.h"
+#include "services/LiveProcessTable.h"
+
+namespace corvane {
+namespace {
+
+// The live remover behind the coordinator's door.
+class LiveFileRemoving : public FileRemoving {
+public:
+    void deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const override
+    {
+        remover_.deleteCleanupItem(input, fileReader);
+    }
+    void trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const override
+    {
+        remover_.trashRunnerFolder(input, fileReader);
+    }
+
+private:
+    LiveFileRemover remover_;
+};
+
+} // namespace
+
+CoordinatorCollaborators liveCollaborators(const LivePlaces& places)
+{
+    auto fileReader = std::make_shared<const SystemFileSystemReader>();
+    auto processTable = std::make_shared<const LiveProcessTable>();
+    auto commandRunner = std::make_shared<LiveCommandRunner>();
+    CoordinatorCollaborators c;
+    c.discovery = makeRunnerDiscovery(fileReader, processTable);
+    c.diskMeasurer = makeDiskUsageMeasurer(fileReader);
+    c.fileReader = fileReader;
+    c.processTable = processTable;
+    c.gitHubClient = std::make_shared<LiveGitHubClient>(commandRunner, fileReader, places.ghOverride);
+    c.commandRunner = commandRunner;
+    c.fileRemover = std::make_shared<const LiveFileRemoving>();
+    c.launchAgentsDirectory = places.launchAgentsDirectory;
+    c.homeDirectory = places.homeDirectory;
+    c.launchctlURL = places.launchctlURL;
+    return c;
+}
+
+} // namespace corvane

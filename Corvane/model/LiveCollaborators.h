@@ -1,0 +1,22 @@
+#pragma once
+
+#include "model/CoordinatorCollaborators.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace corvane {
+
+// Where the live services find the machine's folders and programs (the shell's platform paths).
+struct LivePlaces {
+    std::filesystem::path homeDirectory;
+    std::optional<std::filesystem::path> launchAgentsDirectory;
+    std::filesystem::path launchctlURL = "/bin/launchctl";
+    std::optional<std::filesystem::path> ghOverride; // see LiveGitHubClient
+};
+
+// The coordinator's live collaborators over one system reader and the live process table. The
+// providers (added folders, stuck threshold, clock) are the caller's to set.
+CoordinatorCollaborators liveCollaborators(const LivePlaces& places);
+
+} // namespace corvane
