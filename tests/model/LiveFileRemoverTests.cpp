@@ -215,13 +215,44 @@ TEST_F(TrashTest, ARefusedFolderStaysWhereItIs)
     EXPECT_FALSE(fs::exists(trash / "files"));
 }
 
-TEST_F(TrashTest, AFailingTrashNeverDeletesTheFolder)
+TEST_F(TrashTest, AFailingTrashNeverDeletesOrStraysTheFolder)
 {
-    testing::writeFile(trash / "files", "not a folder");
+    struct Row {
+        const char* name;
+        fs::path dataHome;
+        fs::path blocker; // a file where the Trash needs a folder
+    };
+    const std::vector<Row> rows = {
+        {"Trash's files folder is a file", home.path / ".local/share", trash / "files"},
+        {"the data folder is a file", temporary.path() / "data-file", temporary.path() / "data-file"},
+        {"the Trash is a file", temporary.path() / "data", temporary.path() / "data/Trash"},
+    };
     const auto before = treeOf(root);
+    const fs::path workingFolder = temporary.path() / "cwd";
+    fs::create_directories(workingFolder);
+    const fs::path previousWorkingFolder = fs::current_path();
+    fs::current_path(workingFolder);
+    for (const Row& row : rows) {
+        testing::writeFile(row.blocker, "not a folder");
+        testing::ScopedEnvironment environment;
+        environment.set("XDG_DATA_HOME", row.dataHome.native());
+        EXPECT_EQ(errorOf([&] { remover.trashRunnerFolder(removalOf(GitHubRunnerState::unregistered()), reader); }),
+                  FileRemoverError::trashFailed())
+            << row.name;
+        EXPECT_EQ(treeOf(root), before) << row.name;
+        fs::remove(row.blocker);
+    }
+    fs::current_path(previousWorkingFolder);
+    EXPECT_TRUE(fs::is_empty(workingFolder));
+}
+
+TEST_F(TrashTest, CreatesAMissingDataFolderForTheTrash)
+{
+    testing::ScopedEnvironment environment;
+    environment.set("XDG_DATA_HOME", (temporary.path() / "fresh/account/share").native());
     EXPECT_EQ(errorOf([&] { remover.trashRunnerFolder(removalOf(GitHubRunnerState::unregistered()), reader); }),
-              FileRemoverError::trashFailed());
-    EXPECT_EQ(treeOf(root), before);
+              std::nullopt);
+    EXPECT_TRUE(fs::exists(temporary.path() / "fresh/account/share/Trash/files/actions-runner/.runner"));
 }
 
 // The guards reading the real folders through the live reader, and a whole clean from the plan.
