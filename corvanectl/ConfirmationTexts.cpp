@@ -1,0 +1,172 @@
+#include "ConfirmationTexts.h"
+
+#include "StatusReport.h"
+#include "TextTable.h"
+#include "filesystem/Paths.h"
+#include "state/RunnerFormatting.h"
+
+namespace corvane::ctl {
+
+namespace {
+
+using RunnerFormatting::formatSize;
+
+struct SectionRow {
+    CleanupSection section;
+    const char* title;
+    const char* explanation;
+};
+
+constexpr SectionRow sectionRows[] = {
+    {CleanupSection::checkouts, "Checkouts", "Comes back: the next job checks out again"},
+    {CleanupSection::toolCache, "Tool cache", "Comes back: setup actions download again"},
+    {CleanupSection::actionsAndTemp, "Actions and temp files", "Comes back at the next job"},
+    {CleanupSection::oldLogs, "Old logs", "Gone for good: past jobs' runner logs"},
+};
+
+std::string checkbox(bool ticked)
+{
+    return ticked ? "[x] " : "[ ] ";
+}
+
+std::string stateWord(const LocalRunnerState& state)
+{
+    if (state.isBusy())
+        return "Busy";
+    return state.isOffline() ? "Stopped" : "Idle";
+}
+
+std::string repoOr(const RunnerSnapshot& runner, const std::string& fallback)
+{
+    return runner.repoSlug ? runner.repoSlug->fullName() : fallback;
+}
+
+std::string numberedSteps(const std::vector<std::string>& steps, const std::string& mark = "")
+{
+    std::string out;
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        out += "  " + (mark.empty() ? std::to_string(i + 1) : mark) + " " + steps[i] + "\n";
+    return out;
+}
+
+std::string inactiveStatusLine(const RunnerSnapshot& runner)
+{
+    if (runner.isUnregistered())
+        return "Not registered · or Remove it instead";
+    if (runner.startedByHand)
+        return "Run by hand · cleaned only while it is off";
+    if (runner.localState.isOffline())
+        return "Stopped · stays stopped after the clean";
+    return "Idle · checkouts, tool cache, temp";
+}
+
+} // namespace
+
+std::int64_t sectionBytes(const RunnerSnapshot& runner, CleanupSection section)
+{
+    if (!runner.diskUsage)
+        return 0;
+    const DiskUsageBreakdown& usage = *runner.diskUsage;
+    switch (section) {
+    case CleanupSection::checkouts:
+        return usage.checkoutsBytes;
+    case CleanupSection::toolCache:
+        return usage.toolCacheBytes;
+    case CleanupSection::actionsAndTemp:
+        return usage.actionsBytes + usage.tempBytes;
+    case CleanupSection::oldLogs:
+        return usage.oldLogsBytes;
+    }
+    return 0;
+}
+
+std::int64_t inactiveCleanBytes(const RunnerSnapshot& runner, bool includeOldLogs)
+{
+    if (!runner.diskUsage)
+        return 0;
+    return runner.diskUsage->workCleanableBytes() + (includeOldLogs ? runner.diskUsage->oldLogsBytes : 0);
+}
+
+std::string cleanOneRunnerScreen(const RunnerSnapshot& runner, const std::set<CleanupSection>& sections)
+{
+    std::int64_t freed = 0;
+    std::vector<std::vector<std::string>> rows;
+    for (const SectionRow& row : sectionRows) {
+        const bool ticked = sections.count(row.section) > 0;
+        freed += ticked ? sectionBytes(runner, row.section) : 0;
+        rows.push_back({checkbox(ticked) + row.title, row.explanation, formatSize(sectionBytes(runner, row.section))});
+    }
+    return "Clean " + runner.name + "\n" + stateWord(runner.localState) + " · " +
+           repoOr(runner, paths::lastPathComponent(runner.rootURL)) + "\nFrees " + formatSize(freed) + "\n" +
+           std::to_string(sections.size()) + " of 4 sections · Can't be undone\n" + layOutTable(rows, "  ") +
+           "So no job starts mid-clean, the runner\n" +
+           numberedSteps({"pauses (GitHub sees it offline)", "is cleaned, item by item",
+                          "starts again, and we check it is back"});
+}
+
+std::string cleanInactiveScreen(const std::vector<RunnerSnapshot>& runners, const std::set<std::string>& selectedIDs,
+                                bool includeOldLogs)
+{
+    std::int64_t freed = 0;
+    std::int64_t oldLogs = 0;
+    std::size_t selected = 0;
+    std::vector<std::vector<std::string>> rows;
+    for (const RunnerSnapshot& runner : runners) {
+        const bool ticked = selectedIDs.count(runner.id) > 0;
+        if (ticked) {
+            ++selected;
+            freed += inactiveCleanBytes(runner, includeOldLogs);
+            oldLogs += runner.diskUsage ? runner.diskUsage->oldLogsBytes : 0;
+        }
+        rows.push_back({checkbox(ticked) + runner.name, inactiveStatusLine(runner),
+                        formatSize(inactiveCleanBytes(runner, includeOldLogs))});
+    }
+    return "Clean inactive runners\nRunners that are busy are never cleaned\nFrees " + formatSize(freed) + "\n" +
+           counted(selected, "runner") + " · " +
+           (includeOldLogs ? "work files and old logs" : "work files only, old logs kept") +
+           " · Can't be undone\n" + layOutTable(rows, "  ") + checkbox(includeOldLogs) +
+           "Also delete old runner logs  +" + formatSize(oldLogs) +
+           "\nEach runner pauses while it is cleaned, then starts again. Checkouts, tools and actions come back at "
+           "the next job.\n";
+}
+
+std::string serviceActionScreen(const RunnerSnapshot& runner, const std::string& actionWord, bool warnsOfBusyJob,
+                                bool acknowledged)
+{
+    std::string out = actionWord + " " + runner.name + "\n" + repoOr(runner, runner.rootURL.string()) + "\n";
+    if (warnsOfBusyJob)
+        out += "This runner is currently running a job. " + std::string(actionWord == "Stop" ? "Stopping" : "Restarting") +
+               " it now will fail the running job.\n" + checkbox(acknowledged) +
+               "I understand the running job will fail\n";
+    return out;
+}
+
+std::string removeScreen(const RunnerSnapshot& runner)
+{
+    return "Remove " + runner.name + " from this Mac\nGitHub already dropped this runner. Nothing changes on GitHub.\n"
+           "Moves to the Trash\n  " +
+           formatSize(runner.diskUsage ? runner.diskUsage->totalBytes() : 0) + "\n  " + runner.rootURL.string() +
+           "\n  The whole runner folder: its program, settings and work files\nWhat happens\n" +
+           numberedSteps({"Stop the runner", "Remove its login service, so it no longer starts with the Mac",
+                          "Move the folder to the Trash"}) +
+           "Space is freed when you empty the Trash. To use this repo with a runner again, set a new one up; "
+           "Reinstate is no longer possible after this.\n";
+}
+
+std::string reinstateScreen(const RunnerSnapshot& runner, const std::string& labelsText)
+{
+    const std::vector<std::vector<std::string>> details = {
+        {"Repo", repoOr(runner, "unknown")},
+        {"Name", runner.name},
+        {"Labels", labelsText},
+        {"Folder", runner.rootURL.string()},
+    };
+    return "Reinstate " + runner.name + "\nGitHub answered: this runner is not in the repo's list\n" +
+           layOutTable(details, "  ") +
+           "Same as before, read from the runner's own config. The repo can't be changed here.\nWhat happens\n" +
+           numberedSteps({"Stop the runner's service", "Get a one-hour token through gh (never stored)",
+                          "Register again with the details above", "Start it and check GitHub sees it online"},
+                         "✓");
+}
+
+} // namespace corvane::ctl

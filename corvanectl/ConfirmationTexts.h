@@ -1,0 +1,36 @@
+#pragma once
+
+#include "safety/CleanupSection.h"
+#include "state/RunnerSnapshot.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace corvane::ctl {
+
+// What each confirmation screen shows, as text, so the command line asks after showing the same
+// facts and warnings the popover shows before its Confirm.
+
+// The one-runner clean screen: the runner, what the chosen sections free, and each section.
+std::string cleanOneRunnerScreen(const RunnerSnapshot& runner, const std::set<CleanupSection>& sections);
+
+// The clean-inactive screen: every listed runner, ticked when selected, and the old-logs option.
+std::string cleanInactiveScreen(const std::vector<RunnerSnapshot>& runners, const std::set<std::string>& selectedIDs,
+                                bool includeOldLogs);
+
+// The service-action screen; the busy-job warning appears when `warnsOfBusyJob`, with the
+// acknowledgement ticked when `acknowledged`.
+std::string serviceActionScreen(const RunnerSnapshot& runner, const std::string& actionWord, bool warnsOfBusyJob,
+                                bool acknowledged);
+
+std::string removeScreen(const RunnerSnapshot& runner);
+
+std::string reinstateScreen(const RunnerSnapshot& runner, const std::string& labelsText);
+
+// Bytes a clean of these sections frees, from the runner's measured usage (0 when unmeasured).
+std::int64_t sectionBytes(const RunnerSnapshot& runner, CleanupSection section);
+// Work files, plus old logs when asked: what the clean-inactive screen counts for one runner.
+std::int64_t inactiveCleanBytes(const RunnerSnapshot& runner, bool includeOldLogs);
+
+} // namespace corvane::ctl

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "common/Date.h"
+#include "github/GitHubError.h"
+#include "state/MenuBarStatus.h"
+#include "state/RunnerSnapshot.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane::ctl {
+
+// The GitHub connection as the popover shows it: the outcome of the last pass and its four texts.
+struct GitHubStatusView {
+    enum class Status { ok, unknown, notChecked };
+    Status status = Status::notChecked;
+    std::optional<Date> checkedAt; // ok only
+    std::optional<GitHubError> error; // unknown only
+    std::string footerText;
+    std::optional<std::string> bannerTitle;
+    std::optional<std::string> bannerActionTitle;
+    std::optional<std::string> setupCommand;
+};
+
+// Everything the command line reports after a refresh, copied out of the coordinator as values
+// (its derived lists in its own orders), so every renderer is a pure function of one value.
+struct StatusView {
+    Date now;
+    double stuckThresholdHours = 2.0;
+    std::vector<RunnerSnapshot> runners;
+    GitHubStatusView gitHub;
+    MenuBarStatus menuBar;
+    std::vector<RunnerSnapshot> busyRunners;
+    std::optional<double> busyCPUPercentTotal;
+    std::uint64_t busyMemoryBytesTotal = 0;
+    std::vector<RunnerSnapshot> cleanableInactiveRunners;
+    std::int64_t reclaimableBytesTotal = 0;
+    std::vector<RunnerSnapshot> unregisteredRunners;
+    bool isMeasuringDisk = false;
+
+    // The snapshot with this id in `runners`, or none.
+    const RunnerSnapshot* runner(const std::string& id) const;
+    bool isUnregistered(const RunnerSnapshot& runner) const;
+};
+
+} // namespace corvane::ctl
