@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Scenario.h"
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+namespace corvane::sim {
+
+// Lays one runner folder as GitHub's runner leaves it: "bin" with Runner.Listener and
+// Runner.Worker, "externals", the scripts, ".env" and ".path", "_diag" with logs named in time
+// order, and "_work" with "_tool", "_actions", "_temp", "_PipelineMapping" and a checkout, sized
+// by the spec. `tools` holds the sandbox's program, which the runner's programs are links (or,
+// with `copyPrograms`, copies) of. Registration files are written separately.
+void layRunnerFolder(const std::filesystem::path& root, const RunnerSpec& spec, const std::filesystem::path& tools,
+                     bool copyPrograms, std::time_t now);
+
+// `text` as one word for a POSIX shell.
+std::string shellQuoted(const std::string& text);
+
+// The svc.sh, config.sh, run.sh and runsvc.sh wrappers.
+void writeRunnerScripts(const std::filesystem::path& root, const std::filesystem::path& simProgram);
+
+} // namespace corvane::sim
