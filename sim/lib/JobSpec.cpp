@@ -19,6 +19,7 @@ json toJson(const JobSpec& job)
             {"idleProcesses", job.idleProcesses},
             {"memoryMB", job.memoryMB},
             {"workMB", job.workMB},
+            {"leavesDaemon", job.leavesDaemon},
             {"exitCode", job.exitCode}};
 }
 
@@ -39,6 +40,7 @@ JobSpec jobFromJson(const json& value)
     job.idleProcesses = value.value("idleProcesses", job.idleProcesses);
     job.memoryMB = value.value("memoryMB", job.memoryMB);
     job.workMB = value.value("workMB", job.workMB);
+    job.leavesDaemon = value.value("leavesDaemon", job.leavesDaemon);
     job.exitCode = value.value("exitCode", job.exitCode);
     return job;
 }

@@ -24,6 +24,7 @@ struct JobSpec {
     int idleProcesses = 1;         // processes that only hold memory
     int memoryMB = 32;             // per process
     int workMB = 16;               // what the job adds to the work folder
+    bool leavesDaemon = false;     // a step starts a process in a session of its own that outlives the job
     int exitCode = 0;
 };
 

@@ -53,6 +53,7 @@ JobSpec endlessRelease(const std::string& runnerName)
     job.cpuPercent = 20;
     job.memoryMB = 32;
     job.workMB = 24;
+    job.leavesDaemon = true;
     return job;
 }
 

@@ -3,6 +3,7 @@
 // the chosen time (0: until ended), with a slow wave in the CPU use when asked.
 
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,7 @@ struct StepOptions {
     double seconds = 0;
     int phase = 0;
     bool wave = false;
+    bool daemon = false;
 };
 
 StepOptions parseOptions(int argc, char** argv)
@@ -34,8 +36,8 @@ StepOptions parseOptions(int argc, char** argv)
     for (int index = 1; index < argc; ++index) {
         std::string option = argv[index];
         const char* value = index + 1 < argc ? argv[index + 1] : "0";
-        if (option == "--wave") {
-            options.wave = true;
+        if (option == "--wave" || option == "--daemon") {
+            (option == "--wave" ? options.wave : options.daemon) = true;
             continue;
         }
         if (option == "--cpu")
@@ -81,6 +83,14 @@ void rest(Clock::duration length)
 int stepMain(int argc, char** argv)
 {
     StepOptions options = parseOptions(argc, argv);
+    // A daemon a job leaves behind (a build server, say): it leaves the job's process group and
+    // session, its parent returns at once, and it runs on as an orphan until it is killed.
+    if (options.daemon) {
+        pid_t child = ::fork();
+        if (child != 0)
+            return child > 0 ? 0 : 1;
+        ::setsid();
+    }
     std::vector<char> memory(static_cast<size_t>(std::max(options.memoryMB, 0L)) * 1000 * 1000);
     std::memset(memory.data(), 1, memory.size()); // touched, so it is resident
     auto start = Clock::now();

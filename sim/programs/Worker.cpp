@@ -51,14 +51,18 @@ Workspace prepareWorkspace(const fs::path& root, const RunnerRegistration& regis
     return workspace;
 }
 
-pid_t startStep(const fs::path& root, const Workspace& workspace, const JobSpec& job, int index, bool busy)
+enum class StepKind { busy, idle, daemon };
+
+pid_t startStep(const fs::path& root, const Workspace& workspace, const JobSpec& job, int index, StepKind kind)
 {
     SpawnSpec spec;
-    spec.argv = {(root / "externals" / "node20" / "bin" / "node").string(), "--cpu", std::to_string(busy ? job.cpuPercent : 0),
-                 "--memory-mb", std::to_string(job.memoryMB), "--seconds", std::to_string(job.seconds),
+    spec.argv = {(root / "externals" / "node20" / "bin" / "node").string(), "--cpu", std::to_string(kind == StepKind::busy ? job.cpuPercent : 0),
+                 "--memory-mb", std::to_string(job.memoryMB), "--seconds", std::to_string(kind == StepKind::daemon ? 0 : job.seconds),
                  "--phase", std::to_string(index)};
     if (job.wave)
         spec.argv.push_back("--wave");
+    if (kind == StepKind::daemon)
+        spec.argv.push_back("--daemon");
     spec.workingDirectory = workspace.checkout;
     spec.environment = currentEnvironment();
     spec.environment["RUNNER_TEMP"] = workspace.temp.string();
@@ -94,7 +98,9 @@ int JobRun::run()
     log_.info("Job " + job_.job + " of " + job_.workflow + " started");
     workspace_ = prepareWorkspace(root_, *registration, job_);
     for (int index = 0; index < job_.busyProcesses + job_.idleProcesses; ++index)
-        steps_.push_back(startStep(root_, workspace_, job_, index, index < job_.busyProcesses));
+        steps_.push_back(startStep(root_, workspace_, job_, index, index < job_.busyProcesses ? StepKind::busy : StepKind::idle));
+    if (job_.leavesDaemon)
+        steps_.push_back(startStep(root_, workspace_, job_, static_cast<int>(steps_.size()), StepKind::daemon));
     while (!steps_.empty()) {
         if (nextSignal(signalFd, 1000) != 0) {
             log_.info("Job cancelled");

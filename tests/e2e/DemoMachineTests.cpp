@@ -101,7 +101,8 @@ TEST_F(DemoMachine, BusyRunnerHasAWorkerWhoseChildrenUseCpu)
             ticks += sim::readProcStat(child).value_or(sim::ProcStat{}).cpuTicks;
         return ticks;
     };
-    ASSERT_FALSE(childrenOf(workers.front()).empty());
+    // Two steps; the daemon the job started left for the service's supervisor.
+    ASSERT_TRUE(sim::pollUntil(patience, [&] { return childrenOf(workers.front()).size() == 2; }));
     unsigned long long before = cpuOfChildren();
     EXPECT_TRUE(sim::pollUntil(patience, [&] { return cpuOfChildren() > before; }));
 }

@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace fs = std::filesystem;
 
 namespace corvane::e2e {
@@ -75,8 +77,13 @@ TEST(Launchctl, BootoutEndsTheWholeServiceAndPrintThenFails)
     ASSERT_TRUE(sim::pollUntil(patience, [&] { return !(workers = processesRunning(worker)).empty(); }));
     PrintedStatus status = parsePrint(launchctl(*machine, {"print", serviceTarget(*machine, "mac-1")}).out);
     ASSERT_TRUE(status.pid.has_value());
-    std::vector<pid_t> service = sim::descendantsOf(static_cast<pid_t>(*status.pid));
-    ASSERT_GE(service.size(), 4u); // listener, worker, two steps
+    pid_t supervisor = static_cast<pid_t>(*status.pid);
+    std::vector<pid_t> service;
+    // The listener, the worker, two steps, and a daemon the job left in a session of its own.
+    ASSERT_TRUE(sim::pollUntil(patience, [&] { return (service = sim::descendantsOf(supervisor)).size() == 5; }));
+    EXPECT_TRUE(std::any_of(service.begin(), service.end(), [&](pid_t pid) {
+        return sim::readProcStat(pid).value_or(sim::ProcStat{}).processGroup != supervisor;
+    }));
     ToolRun bootout = launchctl(*machine, {"bootout", serviceTarget(*machine, "mac-1")});
     ASSERT_EQ(bootout.exitCode, 0) << bootout.err;
     EXPECT_FALSE(sim::isAliveNotZombie(static_cast<pid_t>(*status.pid)));

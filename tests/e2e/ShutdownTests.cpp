@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace fs = std::filesystem;
 
 namespace corvane::e2e {
@@ -38,7 +40,12 @@ TEST(DemoShutdown, LeavesNoProcessBehind)
     machine->boot();
     fs::path busyWorker = machine->runnerFolder("build-mac-2") / "bin" / "Runner.Worker";
     ASSERT_TRUE(sim::pollUntil(patience, [&] { return !processesRunning(busyWorker).empty(); }));
-    // A job process that left its process group must end too.
+    // The endless job leaves a daemon in a session of its own; it must end too.
+    fs::path step = machine->runnerFolder("build-mac-2") / "externals" / "node20" / "bin" / "node";
+    ASSERT_TRUE(sim::pollUntil(patience, [&] {
+        auto steps = snapshot(processesRunning(step));
+        return std::any_of(steps.begin(), steps.end(), [](const sim::ProcStat& stat) { return stat.processGroup == stat.pid; });
+    }));
     std::vector<sim::ProcStat> seen = snapshot(machine->processes());
     ASSERT_GE(seen.size(), 10u);
     machine->shutdown();
