@@ -1,6 +1,7 @@
 #include "RunnerFiles.h"
 
 #include "JsonFile.h"
+#include "SandboxPaths.h"
 #include "SimError.h"
 
 #include <system_error>
@@ -129,7 +130,9 @@ fs::path runnerRootOfCurrentProgram()
     std::string name = bin.filename().string();
     if (name != "bin" && name.rfind("bin.", 0) != 0)
         throw SimError("not run from a runner's bin folder: " + exe.string());
-    return bin.parent_path();
+    fs::path root = bin.parent_path();
+    SandboxPaths::ofCurrentProgram().requireInside(root, "the runner folder");
+    return root;
 }
 
 } // namespace corvane::sim

@@ -36,6 +36,7 @@ void writeCredentialFiles(const std::filesystem::path& runnerRoot, std::int64_t 
 std::vector<std::string> removeLocalConfiguration(const std::filesystem::path& runnerRoot);
 
 // The folder of the runner a program runs from: the parent of its "bin" (or "bin.*") folder.
+// Throws SimError unless it lies in a simulated machine.
 std::filesystem::path runnerRootOfCurrentProgram();
 
 } // namespace corvane::sim

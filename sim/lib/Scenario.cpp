@@ -50,7 +50,8 @@ JobSpec endlessRelease(const std::string& runnerName)
     job.branch = "main";
     job.job = "package";
     job.seconds = 0;
-    job.cpuPercent = 20;
+    job.cpuPercent = 30;
+    job.wave = true;
     job.memoryMB = 32;
     job.workMB = 24;
     job.leavesDaemon = true;

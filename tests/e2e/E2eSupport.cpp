@@ -3,7 +3,6 @@
 #include "Spawn.h"
 
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,26 +42,6 @@ std::optional<long long> integerAfter(const std::string& line, const std::string
 fs::path simProgram()
 {
     return CORVANE_SIM_PROGRAM;
-}
-
-ScratchFolder::ScratchFolder()
-{
-    std::string pattern = (fs::temp_directory_path() / "corvane-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    path_ = pattern;
-    // Searchable by others, so a scenario may hand a runner folder to another user.
-    fs::permissions(path_, fs::perms(0711));
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code error;
-    for (auto entry = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, error);
-         entry != fs::recursive_directory_iterator(); entry.increment(error))
-        if (entry->is_directory(error) && !entry->is_symlink(error))
-            fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, error);
-    fs::remove_all(path_, error);
 }
 
 ScenarioMachine::ScenarioMachine(const std::string& scenario) : ScenarioMachine(sim::scenarioNamed(scenario)) {}

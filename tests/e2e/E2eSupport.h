@@ -3,6 +3,7 @@
 #include "Processes.h"
 #include "Sandbox.h"
 #include "SimError.h"
+#include "TemporaryFolder.h"
 
 #include <sys/types.h>
 
@@ -15,6 +16,8 @@
 
 namespace corvane::e2e {
 
+using ScratchFolder = testing::TemporaryFolder;
+
 using namespace std::chrono_literals;
 
 // Generous bounds for every wait: the suite must pass on a loaded two-core machine.
@@ -22,19 +25,6 @@ inline constexpr auto patience = std::chrono::seconds(60);
 
 // The built corvane-sim program.
 std::filesystem::path simProgram();
-
-// A fresh, empty folder under the temporary folder, deleted (sandbox and all) on destruction.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // A sandbox built from a named scenario in its own scratch folder; destroyed with the object,
 // which ends every process the sandbox started, also when a test fails.
@@ -47,7 +37,7 @@ public:
     sim::Sandbox* operator->() { return &sandbox_; }
 
 private:
-    ScratchFolder folder_;
+    testing::TemporaryFolder folder_;
     sim::Sandbox sandbox_;
 };
 
