@@ -41,6 +41,37 @@ void say(const std::string& line)
     std::fflush(stdout);
 }
 
+// GitHub keeps every run; the simulation keeps the runs in progress and the last twenty others.
+void forgetOldRuns(json& runs)
+{
+    size_t completed = 0;
+    for (const auto& run : runs)
+        completed += run.value("status", "") == "completed" ? 1 : 0;
+    for (auto run = runs.begin(); completed > 20 && run != runs.end();) {
+        if (run->value("status", "") != "completed") {
+            ++run;
+            continue;
+        }
+        run = runs.erase(run);
+        --completed;
+    }
+}
+
+// The runs a listener of this runner left in progress when it was killed end as cancelled once
+// the runner connects again, as GitHub fails a job whose runner went away.
+void cancelAbandonedRuns(json& repo, std::int64_t runnerId)
+{
+    for (auto& run : repo["runs"]) {
+        if (run.value("status", "") != "in_progress")
+            continue;
+        for (const auto& job : run["jobs"])
+            if (job.value("runner_id", std::int64_t{0}) == runnerId) {
+                completeWorkflowRun(run, "cancelled", wallClockNow());
+                break;
+            }
+    }
+}
+
 class Listener {
 public:
     explicit Listener(const fs::path& root)
@@ -149,6 +180,7 @@ std::optional<int> Listener::openSession(json& state)
     }
     github::openSession(*runner, ::getpid());
     (*runner)["busy"] = false;
+    cancelAbandonedRuns(*repo, registration_.agentId);
     return std::nullopt;
 }
 
@@ -192,6 +224,7 @@ void Listener::startWorker(const JobSpec& job)
     spec.environment = currentEnvironment();
     spec.stdinFd = input[0];
     spec.inheritOutput = true;
+    spec.parentDeathSignal = SIGTERM; // a worker whose listener died ends its job
     worker_ = spawnProcess(spec);
     ::close(input[0]);
     std::string text = toJson(job).dump();
@@ -222,9 +255,7 @@ void Listener::finishJob(const std::string& conclusion)
         for (auto& run : (*repo)["runs"])
             if (run.value("id", std::int64_t{0}) == runId_)
                 completeWorkflowRun(run, conclusion, wallClockNow());
-        json& runs = (*repo)["runs"];
-        while (runs.size() > 20 && runs.front().value("status", "") == "completed")
-            runs.erase(runs.begin());
+        forgetOldRuns((*repo)["runs"]);
         if (json* runner = github::findRunnerById(*repo, registration_.agentId))
             (*runner)["busy"] = false;
         if (job_.repeat)

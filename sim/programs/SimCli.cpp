@@ -3,6 +3,7 @@
 #include "Sandbox.h"
 #include "SandboxEnvironment.h"
 #include "ServiceStatus.h"
+#include "Signals.h"
 #include "SimError.h"
 #include "Spawn.h"
 
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,32 +91,48 @@ int boot(const Args& args)
     return 0;
 }
 
-int waitForSignal()
+// The program named as a shell would find it: a name without "/" is looked up in PATH.
+std::string programPath(const std::string& name)
 {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    ::sigprocmask(SIG_BLOCK, &signals, nullptr);
-    int received = 0;
-    ::sigwait(&signals, &received);
-    return 0;
+    if (name.find('/') != std::string::npos)
+        return name;
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (!folder.empty() && ::access((fs::path(folder) / name).c_str(), X_OK) == 0)
+            return (fs::path(folder) / name).string();
+    return name;
 }
 
-int runCommand(const Sandbox& sandbox, const Args& command)
+pid_t startCommand(const Sandbox& sandbox, const Args& command)
 {
     SpawnSpec spec;
     spec.argv = command;
+    spec.argv[0] = programPath(command[0]);
     spec.environment = currentEnvironment();
     for (const auto& [key, value] : sandbox.applicationEnvironment())
         spec.environment[key] = value;
     spec.inheritOutput = true;
     spec.stdinFd = 0;
-    pid_t child = spawnProcess(spec);
+    return spawnProcess(spec);
+}
+
+// Until the command ends, or without one until Ctrl-C; a signal to this process is passed on to
+// the command, so the machine is always shut down after it.
+int runUntilDone(const Sandbox& sandbox, const Args& command)
+{
+    int signals = watchSignals({SIGCHLD, SIGINT, SIGTERM, SIGHUP});
+    pid_t child = command.empty() ? 0 : startCommand(sandbox, command);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        int signal = nextSignal(signals, -1);
+        if (child == 0 && signal != SIGCHLD && signal != 0)
+            return 0;
+        if (child != 0 && signal != SIGCHLD && signal != 0)
+            ::kill(child, SIGTERM);
+        if (child != 0 && ::waitpid(child, &status, WNOHANG) == child)
+            return shellStatus(status);
     }
-    return shellStatus(status);
 }
 
 int run(const Args& args)
@@ -124,7 +142,7 @@ int run(const Args& args)
     Args command = separator == args.end() ? Args() : Args(separator + 1, args.end());
     sandbox.boot({true});
     std::fprintf(stderr, "simulated machine %s is up%s\n", sandbox.paths().root().c_str(), command.empty() ? "; Ctrl-C ends it" : "");
-    int status = command.empty() ? waitForSignal() : runCommand(sandbox, command);
+    int status = runUntilDone(sandbox, command);
     sandbox.shutdown();
     return status;
 }

@@ -67,6 +67,7 @@ pid_t startStep(const fs::path& root, const Workspace& workspace, const JobSpec&
     spec.environment = currentEnvironment();
     spec.environment["RUNNER_TEMP"] = workspace.temp.string();
     spec.environment["GITHUB_WORKSPACE"] = workspace.checkout.string();
+    spec.parentDeathSignal = SIGTERM;
     return spawnProcess(spec);
 }
 

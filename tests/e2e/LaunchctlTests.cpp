@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,6 +96,31 @@ TEST(Launchctl, BootoutEndsTheWholeServiceAndPrintThenFails)
     status = parsePrint(launchctl(*machine, {"print", serviceTarget(*machine, "mac-1")}).out);
     EXPECT_EQ(status.state, "running");
     EXPECT_EQ(status.runs, 1);
+}
+
+TEST(Launchctl, AKilledListenerIsRestartedAndItsJobEndsOnGitHub)
+{
+    ScenarioMachine machine("busy");
+    machine->boot();
+    fs::path root = machine->runnerFolder("mac-1");
+    std::vector<pid_t> workers;
+    ASSERT_TRUE(sim::pollUntil(patience, [&] { return !(workers = processesRunning(root / "bin" / "Runner.Worker")).empty(); }));
+    std::vector<pid_t> listeners = processesRunning(root / "bin" / "Runner.Listener");
+    ASSERT_EQ(listeners.size(), 1u);
+    ::kill(listeners.front(), SIGKILL);
+    // The job's worker ends with its listener; the service starts a new listener, and GitHub
+    // fails the job the killed one left running.
+    EXPECT_TRUE(sim::pollUntil(patience, [&] { return !sim::isAliveNotZombie(workers.front()); }));
+    PrintedStatus status;
+    EXPECT_TRUE(sim::pollUntil(patience, [&] {
+        status = parsePrint(launchctl(*machine, {"print", serviceTarget(*machine, "mac-1")}).out);
+        return status.runs == 2 && status.state == "running";
+    }));
+    EXPECT_EQ(status.lastExitCode, std::nullopt); // a signal, not an exit code
+    EXPECT_TRUE(sim::pollUntil(patience, [&] {
+        ToolRun runs = gh(*machine, ghGet("repos/octo-org/build-tools/actions/runs?status=in_progress"));
+        return runs.out.find("\"workflow_runs\":[]") != std::string::npos;
+    }));
 }
 
 TEST(Launchctl, RestartsAProgramThatExitsAndKeepsItsExitCode)
