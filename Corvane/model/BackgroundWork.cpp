@@ -27,7 +27,7 @@ QFuture<LocalReading> readLocally(std::shared_ptr<const CoordinatorCollaborators
     return QtConcurrent::run([collaborators, roots = std::move(userAddedRoots)] {
         LocalReading reading;
         reading.processes = collaborators->processTable->listProcesses();
-        reading.discovered = collaborators->discovery->discover(collaborators->launchAgentsDirectory, roots);
+        reading.discovered = collaborators->discovery->discover(collaborators->launchAgentsDirectory, roots, reading.processes);
         return reading;
     });
 }

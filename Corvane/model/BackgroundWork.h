@@ -33,7 +33,7 @@ using DiskMeasurement = std::pair<std::string, DiskUsageBreakdown>;
 std::vector<DiskMeasurement> measureEach(const CoordinatorCollaborators& collaborators,
                                          const std::vector<DiskMeasurementRequest>& requests);
 
-// Reads the process list and discovers the runners on the shared pool, off the calling thread.
+// Reads the process list and discovers the runners from it on the shared pool, off the calling thread.
 // The added folders are read by the caller on its own thread and passed in.
 QFuture<LocalReading> readLocally(std::shared_ptr<const CoordinatorCollaborators> collaborators,
                                   std::vector<std::filesystem::path> userAddedRoots);

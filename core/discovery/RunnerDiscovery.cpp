@@ -41,10 +41,31 @@ void mergeInto(DiscoveredRunner& runner, const RunnerDiscovery::Candidate& candi
         runner.issue = DiscoveryIssue::notManageable;
 }
 
+void appendListenerCandidates(std::vector<RunnerDiscovery::Candidate>& candidates,
+                              std::span<const ProcessInfoSnapshot> processes)
+{
+    for (const ProcessInfoSnapshot& process : processes) {
+        // Only an absolute path says where the program lies; a relative one is relative to a
+        // working directory we do not know.
+        const std::string& executable = process.executablePath;
+        if (!executable.starts_with('/') || paths::lastPathComponent(executable) != listenerName)
+            continue;
+        if (auto root = rootAboveBinFolder(executable))
+            candidates.push_back({std::move(*root), std::nullopt, process.uid, false});
+    }
+}
+
 } // namespace
 
 std::vector<DiscoveredRunner> RunnerDiscovery::discover(const std::optional<std::filesystem::path>& launchAgentsDirectory,
                                                         const std::vector<std::filesystem::path>& userAddedRoots) const
+{
+    return discover(launchAgentsDirectory, userAddedRoots, processTable_.listProcesses());
+}
+
+std::vector<DiscoveredRunner> RunnerDiscovery::discover(const std::optional<std::filesystem::path>& launchAgentsDirectory,
+                                                        const std::vector<std::filesystem::path>& userAddedRoots,
+                                                        std::span<const ProcessInfoSnapshot> processes) const
 {
     const std::uint32_t currentUserID = processTable_.currentUserID();
     std::vector<DiscoveredRunner> runners;
@@ -58,7 +79,7 @@ std::vector<DiscoveredRunner> RunnerDiscovery::discover(const std::optional<std:
             return found->second;
         return std::nullopt;
     };
-    for (const Candidate& candidate : collectCandidates(launchAgentsDirectory, userAddedRoots, currentUserID)) {
+    for (const Candidate& candidate : collectCandidates(launchAgentsDirectory, userAddedRoots, processes, currentUserID)) {
         std::filesystem::path root = paths::standardized(candidate.rootURL);
         std::optional<FileIdentity> identity = identityOf(root);
         if (auto position = positionOf(identity, root.native())) {
@@ -75,7 +96,8 @@ std::vector<DiscoveredRunner> RunnerDiscovery::discover(const std::optional<std:
 
 std::vector<RunnerDiscovery::Candidate> RunnerDiscovery::collectCandidates(
     const std::optional<std::filesystem::path>& launchAgentsDirectory,
-    const std::vector<std::filesystem::path>& userAddedRoots, std::uint32_t currentUserID) const
+    const std::vector<std::filesystem::path>& userAddedRoots, std::span<const ProcessInfoSnapshot> processes,
+    std::uint32_t currentUserID) const
 {
     std::vector<Candidate> candidates;
     if (launchAgentsDirectory) {
@@ -83,23 +105,10 @@ std::vector<RunnerDiscovery::Candidate> RunnerDiscovery::collectCandidates(
             if (auto root = rootOfLaunchAgent(agent))
                 candidates.push_back({std::move(*root), std::move(agent), currentUserID, false});
     }
-    appendListenerCandidates(candidates);
+    appendListenerCandidates(candidates, processes);
     for (const auto& root : userAddedRoots)
         candidates.push_back({root, std::nullopt, currentUserID, true});
     return candidates;
-}
-
-void RunnerDiscovery::appendListenerCandidates(std::vector<Candidate>& candidates) const
-{
-    for (const ProcessInfoSnapshot& process : processTable_.listProcesses()) {
-        // Only an absolute path says where the program lies; a relative one is relative to a
-        // working directory we do not know.
-        const std::string& executable = process.executablePath;
-        if (!executable.starts_with('/') || paths::lastPathComponent(executable) != listenerName)
-            continue;
-        if (auto root = rootAboveBinFolder(executable))
-            candidates.push_back({std::move(*root), std::nullopt, process.uid, false});
-    }
 }
 
 std::optional<FileIdentity> RunnerDiscovery::identityOf(const std::filesystem::path& root) const

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace corvane {
@@ -33,12 +34,17 @@ public:
     // keeps the order in which runners were first found.
     std::vector<DiscoveredRunner> discover(const std::optional<std::filesystem::path>& launchAgentsDirectory,
                                            const std::vector<std::filesystem::path>& userAddedRoots) const;
+    // The same over a process list the caller has just read, so that one reading of the table
+    // serves both discovery and sampling; the table is then asked only for the user id.
+    std::vector<DiscoveredRunner> discover(const std::optional<std::filesystem::path>& launchAgentsDirectory,
+                                           const std::vector<std::filesystem::path>& userAddedRoots,
+                                           std::span<const ProcessInfoSnapshot> processes) const;
 
 private:
     std::vector<Candidate> collectCandidates(const std::optional<std::filesystem::path>& launchAgentsDirectory,
                                              const std::vector<std::filesystem::path>& userAddedRoots,
+                                             std::span<const ProcessInfoSnapshot> processes,
                                              std::uint32_t currentUserID) const;
-    void appendListenerCandidates(std::vector<Candidate>& candidates) const;
     DiscoveredRunner build(const Candidate& candidate, std::filesystem::path root, std::optional<FileIdentity> identity,
                            std::uint32_t currentUserID) const;
     void inspectFolder(DiscoveredRunner& runner) const;

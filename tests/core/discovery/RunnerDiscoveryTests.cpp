@@ -298,6 +298,17 @@ TEST(RunnerDiscovery, ReadsOnlyWhatItNeeds)
     EXPECT_EQ(processTable.listCount(), 1);
 }
 
+TEST(RunnerDiscovery, AProcessListTheCallerReadServesInsteadOfTheTable)
+{
+    World world;
+    world.runner(ci).process(me, ci + "/bin.2.311.0/Runner.Listener");
+    testing::FixedProcessTable processTable(me); // lists nothing: only the given list can name the listener
+    const auto runners = RunnerDiscovery(world.fileSystem, processTable).discover(std::nullopt, {}, world.processes);
+    ASSERT_EQ(runners.size(), 1u);
+    EXPECT_EQ(summarised(runners[0]), (Found{ci, std::nullopt, false, std::nullopt, true}));
+    EXPECT_EQ(processTable.listCount(), 0);
+}
+
 TEST(RunnerDiscovery, WithoutAnAgentsFolderAgentsAreNotLookedFor)
 {
     World world;
