@@ -1,82 +1,19 @@
 #include "Benchmarks.h"
 #include "BenchSupport.h"
+#include "ProcessCrowd.h"
 
 #include "services/LiveProcessTable.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <csignal>
-#include <dirent.h>
-#include <fcntl.h>
-#include <grp.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace corvane::bench {
 
 namespace {
-
-int processCount()
-{
-    int count = 0;
-    DIR* proc = ::opendir("/proc");
-    while (const dirent* entry = proc ? ::readdir(proc) : nullptr)
-        count += entry->d_name[0] >= '1' && entry->d_name[0] <= '9';
-    if (proc)
-        ::closedir(proc);
-    return count;
-}
-
-// Idle "sleep" processes that make the table large; all are killed when this ends, and each
-// dies with the benchmark should the benchmark itself be killed.
-class ProcessCrowd {
-public:
-    ProcessCrowd(int size, std::optional<uid_t> user)
-    {
-        for (int i = 0; i < size; ++i)
-            if (pid_t pid = start(user); pid > 0)
-                pids_.push_back(pid);
-    }
-    ~ProcessCrowd()
-    {
-        for (pid_t pid : pids_)
-            ::kill(pid, SIGKILL);
-        for (pid_t pid : pids_)
-            ::waitpid(pid, nullptr, 0);
-    }
-    ProcessCrowd(const ProcessCrowd&) = delete;
-    ProcessCrowd& operator=(const ProcessCrowd&) = delete;
-
-private:
-    static pid_t start(std::optional<uid_t> user)
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return -1;
-        pid_t parent = ::getpid();
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            bool ready = ::getppid() == parent && (!user || (::setgroups(0, nullptr) == 0 && ::setgid(*user) == 0 && ::setuid(*user) == 0));
-            if (ready)
-                ::execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        char byte;
-        while (pid > 0 && ::read(fds[0], &byte, 1) < 0 && errno == EINTR) {
-        } // returns at the exec, which closes the pipe
-        ::close(fds[0]);
-        return pid;
-    }
-
-    std::vector<pid_t> pids_;
-};
 
 struct Reading {
     Cost cost;
