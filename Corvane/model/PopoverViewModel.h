@@ -25,6 +25,7 @@
 namespace corvane {
 
 struct DiskMeasurementRequest;
+class ProcessIndex;
 class ResourceSampler;
 struct RemovalCheckInput;
 struct ResourceSample;
@@ -165,8 +166,8 @@ private:
     void setResultBanner(const OptionalResultBanner& banner);
 
     // Refresh cycle
-    RunnerSnapshot snapshotForRebuild(const DiscoveredRunner& runner, const std::vector<ProcessInfoSnapshot>& processes,
-                                      Date at, bool measureDisk);
+    RunnerSnapshot snapshotForRebuild(const DiscoveredRunner& runner, const ProcessIndex& processes, Date at,
+                                      bool measureDisk);
     std::optional<DiskUsageBreakdown> diskUsageForRebuild(const DiscoveredRunner& runner, const ResourceSample& sample,
                                                           Date at, bool measureDisk);
     std::vector<DiskMeasurementRequest> staleDiskUsageCandidates(Date at) const;

@@ -5,6 +5,7 @@
 #include "discovery/RunnerDiscovery.h"
 #include "filesystem/Paths.h"
 #include "model/BackgroundWork.h"
+#include "process/ProcessIndex.h"
 #include "process/ResourceSampler.h"
 
 #include <QCoro/QCoroFuture>
@@ -52,9 +53,8 @@ std::optional<DiskUsageBreakdown> PopoverViewModel::diskUsageForRebuild(const Di
     }
 }
 
-RunnerSnapshot PopoverViewModel::snapshotForRebuild(const DiscoveredRunner& runner,
-                                                    const std::vector<ProcessInfoSnapshot>& processes, Date at,
-                                                    bool measureDisk)
+RunnerSnapshot PopoverViewModel::snapshotForRebuild(const DiscoveredRunner& runner, const ProcessIndex& processes,
+                                                    Date at, bool measureDisk)
 {
     if (runner.config)
         caches_.agentIDsByRunnerID[runner.id] = runner.config->agentID;
@@ -91,10 +91,12 @@ void PopoverViewModel::rebuildSnapshots(const std::vector<ProcessInfoSnapshot>& 
 {
     setIsRefreshing(true);
     setNow(at);
+    // Indexed once: every runner is sampled from the same reading.
+    const ProcessIndex index(processes);
     RunnerList snapshots;
     snapshots.reserve(discovered.size());
     for (const DiscoveredRunner& runner : discovered)
-        snapshots.push_back(snapshotForRebuild(runner, processes, at, measureDisk));
+        snapshots.push_back(snapshotForRebuild(runner, index, at, measureDisk));
     setRunners(RunnerSnapshot::sortedWorstFirst(snapshots, at, stuckThresholdHours()));
     setIsRefreshing(false);
 }

@@ -8,8 +8,6 @@
 namespace corvane {
 namespace {
 
-using ProcessList = std::span<const ProcessInfoSnapshot>;
-
 // The listener and the worker: the first process of each name whose executable lies inside the
 // folder (below it, or the folder's own path). The executable path is taken as listed.
 struct RunnerProcesses {
@@ -17,20 +15,20 @@ struct RunnerProcesses {
     const ProcessInfoSnapshot* worker = nullptr;
 };
 
-RunnerProcesses findRunnerProcesses(ProcessList processes, const std::filesystem::path& rootURL)
+RunnerProcesses findRunnerProcesses(const ProcessIndex& processes, const std::filesystem::path& rootURL)
 {
     const std::string root = paths::standardized(rootURL).native();
     const std::string prefix = paths::folderPrefix(root);
     RunnerProcesses found;
-    for (const ProcessInfoSnapshot& process : processes) {
-        const std::string& path = process.executablePath;
+    for (const ProcessInfoSnapshot* process : processes.runnerPrograms()) {
+        const std::string& path = process->executablePath;
         if (!path.starts_with(prefix) && path != root)
             continue;
         std::string name = paths::lastPathComponent(path);
         if (!found.listener && name == "Runner.Listener")
-            found.listener = &process;
+            found.listener = process;
         else if (!found.worker && name == "Runner.Worker")
-            found.worker = &process;
+            found.worker = process;
         if (found.listener && found.worker)
             break;
     }
@@ -39,26 +37,23 @@ RunnerProcesses findRunnerProcesses(ProcessList processes, const std::filesystem
 
 // Whether `pid` is `ancestor` or lies below it in the parent links. The first occurrence of a
 // repeated id counts, and a loop in the links answers no.
-bool isSelfOrDescendant(std::int32_t pid, std::int32_t ancestor, ProcessList processes)
+bool isSelfOrDescendant(std::int32_t pid, std::int32_t ancestor, const ProcessIndex& processes)
 {
     if (pid == ancestor)
         return true;
-    std::unordered_map<std::int32_t, std::int32_t> parentOf;
-    parentOf.reserve(processes.size());
-    for (const ProcessInfoSnapshot& process : processes)
-        parentOf.try_emplace(process.pid, process.ppid);
     std::unordered_set<std::int32_t> visited;
     for (std::int32_t current = pid;;) {
-        auto parent = parentOf.find(current);
-        if (parent == parentOf.end() || parent->second <= 0 || !visited.insert(current).second)
+        const std::optional<std::int32_t> parent = processes.parentOf(current);
+        if (!parent || *parent <= 0 || !visited.insert(current).second)
             return false;
-        if (parent->second == ancestor)
+        if (*parent == ancestor)
             return true;
-        current = parent->second;
+        current = *parent;
     }
 }
 
-bool isStartedByHand(const RunnerSamplingTarget& target, const ProcessInfoSnapshot* listener, ProcessList processes)
+bool isStartedByHand(const RunnerSamplingTarget& target, const ProcessInfoSnapshot* listener,
+                     const ProcessIndex& processes)
 {
     if (!listener)
         return false;
@@ -67,26 +62,17 @@ bool isStartedByHand(const RunnerSamplingTarget& target, const ProcessInfoSnapsh
 
 // The worker, then its descendants breadth first; no process twice. A later occurrence of a
 // repeated id replaces an earlier one.
-std::vector<const ProcessInfoSnapshot*> jobProcessTree(std::int32_t rootPID, ProcessList processes)
+std::vector<const ProcessInfoSnapshot*> jobProcessTree(std::int32_t rootPID, const ProcessIndex& processes)
 {
-    std::unordered_map<std::int32_t, const ProcessInfoSnapshot*> byPID;
-    std::unordered_map<std::int32_t, std::vector<std::int32_t>> childrenOf;
-    byPID.reserve(processes.size());
-    for (const ProcessInfoSnapshot& process : processes) {
-        byPID[process.pid] = &process;
-        childrenOf[process.ppid].push_back(process.pid);
-    }
-    std::vector<const ProcessInfoSnapshot*> tree{byPID.at(rootPID)};
+    std::vector<const ProcessInfoSnapshot*> tree{processes.lastWithID(rootPID)};
     std::unordered_set<std::int32_t> visited{rootPID};
     std::deque<std::int32_t> queue{rootPID};
     while (!queue.empty()) {
-        auto children = childrenOf.find(queue.front());
+        const std::span<const std::int32_t> children = processes.childrenOf(queue.front());
         queue.pop_front();
-        if (children == childrenOf.end())
-            continue;
-        for (std::int32_t child : children->second) {
+        for (std::int32_t child : children) {
             if (visited.insert(child).second) {
-                tree.push_back(byPID.at(child));
+                tree.push_back(processes.lastWithID(child));
                 queue.push_back(child);
             }
         }
@@ -113,6 +99,11 @@ double cpuSecondsSince(const std::vector<const ProcessInfoSnapshot*>& tree,
 ResourceSample ResourceSampler::sample(const RunnerSamplingTarget& target, std::span<const ProcessInfoSnapshot> processes,
                                        Date at)
 {
+    return sample(target, ProcessIndex(processes), at);
+}
+
+ResourceSample ResourceSampler::sample(const RunnerSamplingTarget& target, const ProcessIndex& processes, Date at)
+{
     RunnerProcesses found = findRunnerProcesses(processes, target.rootURL);
     bool startedByHand = isStartedByHand(target, found.listener, processes);
     if (!found.worker) {
@@ -126,7 +117,7 @@ ResourceSample ResourceSampler::sample(const RunnerSamplingTarget& target, std::
 }
 
 ResourceSample ResourceSampler::sampleJob(const std::string& runnerID, const ProcessInfoSnapshot& worker,
-                                          std::span<const ProcessInfoSnapshot> processes, Date at)
+                                          const ProcessIndex& processes, Date at)
 {
     std::vector<const ProcessInfoSnapshot*> tree = jobProcessTree(worker.pid, processes);
     std::uint64_t memoryBytes = 0; // wraps on overflow, as unsigned addition does

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Date.h"
+#include "process/ProcessIndex.h"
 #include "process/ProcessInfoSnapshot.h"
 #include "state/LocalRunnerState.h"
 
@@ -46,6 +47,8 @@ public:
 
     // Updates the memory of `target.runnerID` only. `at` is the caller's clock. Never fails.
     ResourceSample sample(const RunnerSamplingTarget& target, std::span<const ProcessInfoSnapshot> processes, Date at);
+    // The same from an index of the reading, which a caller sampling many runners builds once.
+    ResourceSample sample(const RunnerSamplingTarget& target, const ProcessIndex& processes, Date at);
 
     std::size_t maxHistoryCount() const { return maxHistoryCount_; }
     // True exactly when the runner's last sample found a worker.
@@ -59,7 +62,7 @@ private:
     };
 
     ResourceSample sampleJob(const std::string& runnerID, const ProcessInfoSnapshot& worker,
-                             std::span<const ProcessInfoSnapshot> processes, Date at);
+                             const ProcessIndex& processes, Date at);
     void appendToHistory(std::vector<double>& history, double value) const;
 
     std::unordered_map<std::string, PreviousSample> previousByRunnerID_;
