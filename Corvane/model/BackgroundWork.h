@@ -5,6 +5,8 @@
 #include "model/CoordinatorCollaborators.h"
 #include "process/ProcessInfoSnapshot.h"
 
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
 #include <QFuture>
 
 #include <filesystem>
@@ -40,5 +42,14 @@ QFuture<LocalReading> readLocally(std::shared_ptr<const CoordinatorCollaborators
 
 // The process list, read on the shared pool.
 QFuture<std::vector<ProcessInfoSnapshot>> readProcesses(std::shared_ptr<const CoordinatorCollaborators> collaborators);
+
+// Waits for the future and moves its result out. Awaiting a QFuture itself copies the result,
+// which for a whole reading is a copy of every process on the user-interface thread.
+template <class T>
+QCoro::Task<T> takeWhenFinished(QFuture<T> future)
+{
+    co_await QFuture<void>(future);
+    co_return future.takeResult();
+}
 
 } // namespace corvane

@@ -106,7 +106,7 @@ QCoro::Task<> PopoverViewModel::lightRefresh()
     QPointer<PopoverViewModel> self(this);
     const auto c = collaborators_;
     const Date at = c->nowProvider();
-    const LocalReading reading = co_await readLocally(c, c->userAddedRootsProvider());
+    const LocalReading reading = co_await takeWhenFinished(readLocally(c, c->userAddedRootsProvider()));
     if (!self)
         co_return;
     rebuildSnapshots(reading.processes, reading.discovered, at, false);
@@ -122,7 +122,7 @@ QCoro::Task<> PopoverViewModel::fullRefresh()
         co_return;
     caches_.lastFullRefreshAt = at;
 
-    const LocalReading reading = co_await readLocally(c, c->userAddedRootsProvider());
+    const LocalReading reading = co_await takeWhenFinished(readLocally(c, c->userAddedRootsProvider()));
     if (!self)
         co_return;
     rebuildSnapshots(reading.processes, reading.discovered, at, false);
@@ -137,7 +137,7 @@ QCoro::Task<> PopoverViewModel::fullRefresh()
     if (!self)
         co_return;
 
-    const auto processes = co_await readProcesses(c);
+    const auto processes = co_await takeWhenFinished(readProcesses(c));
     if (!self)
         co_return;
     rebuildSnapshots(processes, reading.discovered, c->nowProvider(), false);
