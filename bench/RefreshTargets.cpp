@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace corvane::bench {
 namespace {
 
@@ -36,6 +38,8 @@ std::vector<MachineShape> refreshShapes()
                 shapes.push_back({runners, processes, live});
     return shapes;
 }
+
+TargetReporter::TargetReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
 
 void TargetReporter::ReportRuns(const std::vector<Run>& runs)
 {
@@ -79,8 +83,9 @@ bool TargetReporter::printLightRefresh(const MachineShape& shape) const
 
 bool TargetReporter::printLinearity(const MachineShape& from, const MachineShape& to, double factor) const
 {
-    const std::string what = "rebuild " + std::to_string(from.runners) + "/" + std::to_string(from.processes) + " -> "
-        + std::to_string(to.runners) + "/" + std::to_string(to.processes) + " (runners/processes), growth";
+    const std::string what = std::string("rebuild growth, ") + (from.liveTable ? "live" : "fixed") + " table, "
+        + std::to_string(from.runners) + "/" + std::to_string(from.processes) + " -> " + std::to_string(to.runners) + "/"
+        + std::to_string(to.processes) + " runners/processes";
     auto before = figures(refreshStepNames::rebuild, from), after = figures(refreshStepNames::rebuild, to);
     if (!before || !after) {
         reportNotRun(what);

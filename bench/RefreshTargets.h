@@ -26,6 +26,7 @@ std::vector<MachineShape> refreshShapes();
 // repeated) to print them beside their targets at the end.
 class TargetReporter : public benchmark::ConsoleReporter {
 public:
+    TargetReporter(); // in colour only on a terminal
     void ReportRuns(const std::vector<Run>& runs) override;
     // Prints every target with its figure; true when each one that was measured was met.
     bool printTargets() const;
