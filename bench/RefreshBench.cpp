@@ -88,30 +88,30 @@ void discoverAlone(benchmark::State& state, MachineShape shape)
     timeSteps(state, [] {}, [&] { benchmark::DoNotOptimize(machine.discover(processes)); });
 }
 
-void lightRefresh(benchmark::State& state, MachineShape shape)
+// Each refresh `secondsApart` after the previous one by the coordinator's clock.
+void timeRefreshes(benchmark::State& state, MachineShape shape, double secondsApart,
+                   QCoro::Task<> (PopoverViewModel::*refresh)())
 {
     RefreshMachine& machine = machineFor(shape);
     timeSteps(
         state,
         [&] {
-            machine.advance(5);
+            machine.advance(secondsApart);
             machine.workOneTick();
         },
-        [&] { QCoro::waitFor(machine.viewModel().lightRefresh()); });
+        [&] { QCoro::waitFor((machine.viewModel().*refresh)()); });
+}
+
+void lightRefresh(benchmark::State& state, MachineShape shape)
+{
+    timeRefreshes(state, shape, 5, &PopoverViewModel::lightRefresh);
 }
 
 // A minute apart, as the application's loop runs them: every tenth finds disk usage 600 seconds
 // old and measures the idle runners again.
 void fullRefresh(benchmark::State& state, MachineShape shape)
 {
-    RefreshMachine& machine = machineFor(shape);
-    timeSteps(
-        state,
-        [&] {
-            machine.advance(60);
-            machine.workOneTick();
-        },
-        [&] { QCoro::waitFor(machine.viewModel().fullRefresh()); });
+    timeRefreshes(state, shape, 60, &PopoverViewModel::fullRefresh);
 }
 
 void registerAll()

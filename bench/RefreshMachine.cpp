@@ -1,6 +1,7 @@
 #include "RefreshMachine.h"
 
 #include "FixedProcessTable.h"
+#include "PlistBytes.h"
 #include "ScriptedCommandRunner.h"
 #include "ScriptedGitHubClient.h"
 
@@ -28,17 +29,6 @@ std::string twoDigits(int value)
     char text[16];
     std::snprintf(text, sizeof text, "%02d", value);
     return text;
-}
-
-std::string agentPlist(const std::string& label, const std::string& root)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<plist version=\"1.0\"><dict>"
-           "<key>Label</key><string>" + label + "</string>"
-           "<key>ProgramArguments</key><array><string>" + root + "/runsvc.sh</string></array>"
-           "<key>WorkingDirectory</key><string>" + root + "</string>"
-           "<key>RunAtLoad</key><true/>"
-           "</dict></plist>\n";
 }
 
 ProcessInfoSnapshot process(std::int32_t pid, std::int32_t ppid, std::string executable, std::string cwd)
@@ -112,7 +102,8 @@ void RefreshMachine::layOutRunner(const Runner& runner) const
         else
             home_.writeFile(relative + "/bin/" + program, "program\n");
     }
-    home_.writeFile("Library/LaunchAgents/" + runner.label + ".plist", agentPlist(runner.label, runner.root.native()));
+    home_.writeFile("Library/LaunchAgents/" + runner.label + ".plist",
+                    testing::runnerAgentPlist(runner.label, runner.root.native()).xml());
 }
 
 std::vector<std::int32_t> RefreshMachine::startLiveProcesses()
