@@ -109,6 +109,7 @@ public:
 private:
     void buildRunner(const RunnerSpec& runner);
     fs::path placeFolder(const RunnerSpec& runner, fs::path& usedPath);
+    std::string installService(const RunnerSpec& runner, const fs::path& usedPath);
     fs::path layTwin(const RunnerSpec& runner, const fs::path& root) const;
     void handOver(const fs::path& root, const OtherUser& other) const;
     void writeSettings() const;
@@ -162,12 +163,8 @@ void Builder::buildRunner(const RunnerSpec& runner)
     layRunnerFolder(root, runner, sandbox_.tools(), other.has_value(), now_);
     registerRunner(state_, runner, root);
     json record = {{"root", usedPath.string()}, {"realRoot", root.string()}, {"repo", runner.repo}, {"label", nullptr}, {"twin", nullptr}};
-    if (runner.configured && runner.service != ServiceMode::none) {
-        RunnerService service = installRunnerService(sandbox_, usedPath);
-        record["label"] = service.label;
-        if (runner.service == ServiceMode::loaded)
-            bootServices_.push_back(service.plist.string());
-    }
+    if (runner.configured && runner.service != ServiceMode::none)
+        record["label"] = installService(runner, usedPath);
     if (runner.withTwin)
         record["twin"] = layTwin(runner, root).string();
     if (runner.startedByHand && (!runner.otherUser || other))
@@ -179,6 +176,15 @@ void Builder::buildRunner(const RunnerSpec& runner)
     if (runner.needsAccess)
         lockedFolders_.push_back(root);
     runners_[runner.name] = record;
+}
+
+// Installs the runner's service as its script does, booted with the machine when loaded; the label.
+std::string Builder::installService(const RunnerSpec& runner, const fs::path& usedPath)
+{
+    RunnerService service = installRunnerService(sandbox_, usedPath);
+    if (runner.service == ServiceMode::loaded)
+        bootServices_.push_back(service.plist.string());
+    return service.label;
 }
 
 // Another folder with the same contents, to be swapped in at the runner's path.

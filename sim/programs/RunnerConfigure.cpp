@@ -160,6 +160,22 @@ std::int64_t registerOnGitHub(json& state, const std::string& repo, const std::s
     return id;
 }
 
+std::string argOr(const CommandLine& line, const std::string& name, const std::string& fallback)
+{
+    auto found = line.args.find(name);
+    return found != line.args.end() ? found->second : fallback;
+}
+
+// What the command line asks to register; the id comes from GitHub.
+RunnerRegistration registrationFrom(const CommandLine& line)
+{
+    RunnerRegistration registration;
+    registration.gitHubUrl = requiredArg(line, "url");
+    registration.agentName = argOr(line, "name", defaultRunnerName());
+    registration.workFolder = checkedWorkFolder(argOr(line, "work", "_work"));
+    return registration;
+}
+
 int configure(const fs::path& root, const CommandLine& line)
 {
     printBanner();
@@ -168,16 +184,11 @@ int configure(const fs::path& root, const CommandLine& line)
         throw ConfigureFailure{{"Cannot configure the runner because it is already configured. To reconfigure the runner, "
                                 "run 'config.cmd remove' or './config.sh remove' first."}};
     section("Authentication");
-    std::string url = requiredArg(line, "url");
+    RunnerRegistration registration = registrationFrom(line);
     std::string token = tokenFromEnvironment();
-    std::optional<std::string> repo = repoFromGitHubUrl(url);
-    RunnerRegistration registration;
-    registration.gitHubUrl = url;
-    registration.agentName = line.args.count("name") ? line.args.at("name") : defaultRunnerName();
-    registration.workFolder = checkedWorkFolder(line.args.count("work") ? line.args.at("work") : "_work");
-    std::vector<std::string> labels = splitLabels(line.args.count("labels") ? line.args.at("labels") : "");
-    GitHubStore store(SandboxPaths::ofCurrentProgram());
-    registration.agentId = store.update([&](json& state) {
+    std::optional<std::string> repo = repoFromGitHubUrl(registration.gitHubUrl);
+    std::vector<std::string> labels = splitLabels(argOr(line, "labels", ""));
+    registration.agentId = GitHubStore(SandboxPaths::ofCurrentProgram()).update([&](json& state) {
         if (!repo || !github::redeemToken(state, token, *repo, "registration"))
             throw tokenRejected();
         success("Connected to GitHub");
