@@ -66,8 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(components->size() > 1 || std::find(wellKnownFolders.begin(), wellKnownFolders.end(), components->front()) ==
                                           wellKnownFolders.end(),
             "home's well-known folders are never removed");
-    requireNoLinkOnTheWay(scenario, home, *components);
-    require(scenario.kindAt(root) == GuardScenario::Kind::folder, "a removed folder is a folder");
+    // Links at or above home are the user's own setup; below it the path must be the folder itself.
+    auto physicalHome = scenario.fileSystem().resolvingSymlinks(home);
+    require(physicalHome.has_value(), "a removed folder's home exists");
+    requireNoLinkOnTheWay(scenario, physicalHome->native(), *components);
+    std::string physicalRoot = physicalHome->native();
+    for (const auto& component : *components)
+        physicalRoot += (physicalRoot == "/" ? "" : "/") + component;
+    require(scenario.kindAt(physicalRoot) == GuardScenario::Kind::folder, "a removed folder is a folder");
     requireUnused(scenario, root);
     return 0;
 }
