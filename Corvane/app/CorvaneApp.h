@@ -1,0 +1,105 @@
+#pragma once
+
+#include "FolderChooser.h"
+#include "LaunchModes.h"
+#include "RefreshLoop.h"
+#include "StatusItem.h"
+#include "model/CoordinatorCollaborators.h"
+
+#include <QObject>
+#include <QProcessEnvironment>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace corvane {
+
+class AppUpdater;
+class LoginItem;
+class PopoverViewModel;
+class SettingsStore;
+class TerminalLauncher;
+class UpdateFramework;
+
+// The application object. Start-up, in this order: the launch modes, the one settings store, the
+// coordinator with its collaborators, and, in a normal run only, the updater and the application
+// refresh loop; then the menu-bar item (showMenuBarItem). It supplies the popover's shell actions
+// (adding a runner folder, quitting, opening a terminal, the login item) and its refresh loop.
+// Everything lives on the UI thread until the application ends.
+class CorvaneApp final : public QObject {
+    Q_OBJECT
+public:
+    // What start-up takes from the platform; tests hand in fakes.
+    struct Parts {
+        std::shared_ptr<SettingsStore> settings;
+        std::function<CoordinatorCollaborators(std::shared_ptr<const SettingsStore>)> collaborators;
+        std::function<std::unique_ptr<UpdateFramework>()> updateFramework;
+        std::shared_ptr<LoginItem> loginItem;
+        std::shared_ptr<const TerminalLauncher> terminal;
+        FolderChooser chooseFolder;
+        // The platform's normal termination (the standard Quit command).
+        std::function<void()> terminate;
+        // The pauses of the refresh loops and of the updater's wait; empty: single-shot QTimers.
+        RefreshLoop::Sleep sleep;
+    };
+    // This machine's parts, with the overrides `environment` holds (CORVANE_LAUNCHCTL, CORVANE_GH).
+    static Parts platformParts(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
+    CorvaneApp(LaunchModes modes, Parts parts, QObject* parent = nullptr);
+    ~CorvaneApp() override;
+
+    const LaunchModes& modes() const { return m_modes; }
+    SettingsStore& settings() const { return *m_settings; }
+    PopoverViewModel& viewModel() const { return *m_viewModel; }
+    // Null in a test run.
+    AppUpdater* updater() const { return m_updater.get(); }
+    RefreshLoop* applicationLoop() const { return m_applicationLoop.get(); }
+    // Null until showMenuBarItem().
+    StatusItem* statusItem() const { return m_statusItem.get(); }
+
+    // Shows the tray icon with the popover, or the popover in a window where there is no tray.
+    void showMenuBarItem(StatusItem::Presentation presentation, StatusItem::LabelRenderer renderLabel,
+                         PopoverWindow::ContentFactory makeContent);
+
+    // --- The shell actions
+    // The popover's "add folder": closes a popup, then asks for a folder on the next turn of the
+    // event loop (the button that asked belongs to the popup).
+    void addRunnerFolder();
+    // Stores the folder and rebuilds at once, with disk measurement, so it shows without waiting.
+    void addChosenRunnerFolder(const std::filesystem::path& folder);
+    // The quit confirmation's Confirm.
+    void quit();
+    void openTerminal() const;
+    void setOpenAtLogin(bool open) const;
+
+    // The popover refresh loop for content just shown; none in a test run. It ends when the
+    // returned object goes (the content closed).
+    std::unique_ptr<RefreshLoop> startPopoverLoop();
+
+    // Alive while any refresh loop's task runs; expires once this object is gone and every loop
+    // has ended, which the entry point waits for before it exits.
+    std::weak_ptr<const void> pendingWork() const { return m_pendingWork; }
+
+signals:
+    // The application loop's first full refresh is done (never in a test run).
+    void firstFullRefreshFinished();
+
+private:
+    void chooseAndAddRunnerFolder();
+
+    LaunchModes m_modes;
+    std::shared_ptr<SettingsStore> m_settings;
+    std::unique_ptr<PopoverViewModel> m_viewModel;
+    std::unique_ptr<AppUpdater> m_updater;
+    std::shared_ptr<LoginItem> m_loginItem;
+    std::shared_ptr<const TerminalLauncher> m_terminal;
+    FolderChooser m_chooseFolder;
+    std::function<void()> m_terminate;
+    RefreshLoop::Sleep m_sleep;
+    std::shared_ptr<const void> m_pendingWork;
+    std::unique_ptr<RefreshLoop> m_applicationLoop;
+    std::unique_ptr<StatusItem> m_statusItem;
+};
+
+} // namespace corvane

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "PopoverWindow.h"
+#include "state/MenuBarStatus.h"
+
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QSystemTrayIcon;
+
+namespace corvane {
+
+class PopoverViewModel;
+
+// The menu-bar item: a tray icon showing the menu-bar label that opens the popover under it; or,
+// where the desktop has no tray, the same popover in a small normal window with the label as its
+// icon. The label follows the coordinator's `runners` and `now` and is drawn again only when the
+// status it shows changes. The popover is built when opened and rebuilt after it was closed.
+class StatusItem final : public QObject {
+    Q_OBJECT
+public:
+    struct Label {
+        QImage image;
+        QString spokenLabel;
+    };
+    using LabelRenderer = std::function<Label(const MenuBarStatus&)>;
+    enum class Presentation { tray, window };
+
+    struct Popover {
+        PopoverWindow::ContentFactory makeContent;
+        PopoverWindow::WhileShown whileShown;
+        // The normal window's close button (there is no tray to reopen it from).
+        std::function<void()> onWindowCloseRequested;
+    };
+
+    StatusItem(PopoverViewModel& viewModel, Presentation presentation, LabelRenderer renderLabel, Popover popover,
+               QObject* parent = nullptr);
+    ~StatusItem() override;
+
+    // A tray where the desktop has one, else the window.
+    static Presentation presentationForThisDesktop();
+
+    Presentation presentation() const { return m_presentation; }
+    // Shows the tray icon, or opens the window.
+    void show();
+    // A click on the tray icon: opens the popover, or closes it when it is open.
+    void togglePopover();
+    void openPopover();
+    void closePopover();
+    // Closes a popup (a modal dialog is about to open); leaves the normal window open.
+    void dismissPopup();
+    // The popover while it exists (closed popups are gone).
+    PopoverWindow* popover() const { return m_popover; }
+
+    QIcon icon() const { return m_icon; }
+    QString toolTip() const { return m_toolTip; }
+    // How many times the label was drawn.
+    int labelRenderCount() const { return m_labelRenders; }
+
+private:
+    void refreshLabel();
+    PopoverWindow* buildPopover(PopoverWindow::Kind kind);
+    QRect trayGeometry() const;
+
+    PopoverViewModel& m_viewModel;
+    Presentation m_presentation;
+    LabelRenderer m_renderLabel;
+    Popover m_popoverParts;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
+    QPointer<PopoverWindow> m_popover;
+    // When the popup last closed: the press outside that closed it may be the click on the icon.
+    QElapsedTimer m_sincePopupClosed;
+    std::optional<MenuBarStatus> m_shownStatus;
+    QIcon m_icon;
+    QString m_toolTip;
+    int m_labelRenders = 0;
+};
+
+} // namespace corvane

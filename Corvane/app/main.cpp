@@ -1,0 +1,51 @@
+// Corvane: the tray application that watches and looks after this machine's self-hosted GitHub
+// Actions runners.
+#include "CorvaneApp.h"
+#include "LaunchModes.h"
+#include "PopoverContent.h"
+#include "StartupHooks.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QIcon>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+// A refresh still under way when the event loop ends sees its owner gone and finishes on the
+// next turns; waiting for that (bounded) lets it end instead of being cut off.
+void finishPendingWork(const std::weak_ptr<const void>& pending)
+{
+    const QDeadlineTimer deadline(std::chrono::seconds(5));
+    while (!pending.expired() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Corvane"));
+    QApplication::setApplicationName(QStringLiteral("Corvane"));
+    QApplication::setDesktopFileName(QStringLiteral("corvane"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/corvane/corvane.svg")));
+    // Closing the popover is not quitting: the application stays in the tray.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const corvane::LaunchModes modes = corvane::LaunchModes::from(QApplication::arguments(), environment);
+    auto app = std::make_unique<corvane::CorvaneApp>(modes, corvane::CorvaneApp::platformParts(environment));
+    corvane::CorvaneApp& shell = *app;
+    app->showMenuBarItem(corvane::StatusItem::presentationForThisDesktop(), corvane::menuBarLabel,
+                         [&shell](QWidget* parent) { return corvane::makePopoverContent(shell, parent); });
+    corvane::StartupHooks::from(environment).install(*app);
+
+    const int status = QApplication::exec();
+    const std::weak_ptr<const void> pending = app->pendingWork();
+    app.reset();
+    finishPendingWork(pending);
+    return status;
+}

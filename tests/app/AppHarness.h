@@ -1,0 +1,75 @@
+#pragma once
+
+#include "CorvaneApp.h"
+#include "FixedProcessTable.h"
+#include "GuardedInMemoryRemover.h"
+#include "InMemoryFileSystem.h"
+#include "LoginItem.h"
+#include "ManualClock.h"
+#include "ScriptedCommandRunner.h"
+#include "ScriptedGitHubClient.h"
+#include "TemporaryFolder.h"
+#include "SettingsStore.h"
+#include "UpdateFramework.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane::testing {
+
+inline constexpr std::uint32_t appUserID = 501;
+inline const std::string appHome = "/home/me";
+
+// What the application asked of the platform: the folder chooser, the termination, the login
+// item and the update framework.
+struct PlatformRecord {
+    int chooserCalls = 0;
+    std::optional<std::filesystem::path> chosenFolder;
+    int terminations = 0;
+    std::vector<std::string> loginItemCalls;
+    bool updateFrameworkStarted = false;
+};
+
+// A CorvaneApp over an in-memory machine (files, processes, scripted launchctl and gh), settings
+// in a temporary INI file, and a manual clock for the coordinator and every pause.
+class AppHarness {
+public:
+    AppHarness();
+    ~AppHarness();
+
+    // Starts the application with these launch arguments and environment entries (NAME=value).
+    CorvaneApp& start(const QStringList& arguments = {"Corvane"}, const QStringList& environment = {});
+    CorvaneApp& app() { return *app_; }
+    // Ends the application, then every pause, and waits (bounded) until no loop's task is left.
+    // True when none is.
+    bool stop();
+
+    // A runner folder with ".runner" and no launch agent, under ~/runners; its root.
+    std::string addRunnerFolder(const std::string& name);
+    // The names of the published snapshots.
+    std::vector<std::string> runnerNames() const;
+    // The number of GitHub sign-in checks: one per full refresh that ran.
+    int gitHubChecks() const;
+
+    std::shared_ptr<InMemoryFileSystem> files = std::make_shared<InMemoryFileSystem>();
+    std::shared_ptr<FixedProcessTable> processes = std::make_shared<FixedProcessTable>(appUserID);
+    std::shared_ptr<ScriptedCommandRunner> commands = std::make_shared<ScriptedCommandRunner>();
+    std::shared_ptr<ScriptedGitHubClient> gitHub = std::make_shared<ScriptedGitHubClient>();
+    std::shared_ptr<PlatformRecord> record = std::make_shared<PlatformRecord>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    TemporaryFolder settingsFolder;
+    // The store the application is started with; tests may write to it before.
+    std::shared_ptr<SettingsStore> settings;
+
+private:
+    CorvaneApp::Parts parts();
+
+    std::shared_ptr<GuardedInMemoryRemover> remover_ = std::make_shared<GuardedInMemoryRemover>(*files);
+    std::unique_ptr<CorvaneApp> app_;
+};
+
+} // namespace corvane::testing
