@@ -70,35 +70,32 @@ TEST(RefreshLoopTests, SchedulesRefreshAndPauseAsTheLoopsAsk)
     }
 }
 
-TEST(RefreshLoopTests, TheApplicationLoopRunsAFullRefreshOnceAMinute)
+TEST(RefreshLoopTests, RunsEachRefreshAfterItsPauseOnTheManualClock)
 {
-    AppHarness harness;
-    harness.start({"Corvane", "-CV_UI_TEST"});
-    LoopUnderTest test(harness, RefreshLoop::applicationSchedule);
-    ASSERT_TRUE(test.settledAfter(1));
-    for (int tick = 1; tick <= 24; ++tick) {
-        harness.clock->advance(5s);
-        ASSERT_TRUE(test.settledAfter(tick + 1)) << "tick " << tick;
+    struct Row {
+        const char* name;
+        RefreshLoop::Schedule schedule;
+        int ticks;
+        int gitHubChecks; // the full refreshes that ran: the coordinator skips one within 15 s
+    };
+    const Row rows[] = {
+        {"application loop: GitHub at 0, 60 and 120 s", RefreshLoop::applicationSchedule, 24, 3},
+        {"popover loop: GitHub only at first", RefreshLoop::popoverSchedule, 12, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AppHarness harness;
+        harness.start({"Corvane", "-CV_UI_TEST"});
+        LoopUnderTest test(harness, row.schedule);
+        ASSERT_TRUE(test.settledAfter(1));
+        for (int tick = 1; tick <= row.ticks; ++tick) {
+            harness.clock->advance(row.schedule.pause);
+            ASSERT_TRUE(test.settledAfter(tick + 1)) << "tick " << tick;
+        }
+        EXPECT_EQ(test.refreshes, expectedRefreshes(row.schedule, row.ticks));
+        EXPECT_EQ(harness.clock->pauses, std::vector<std::chrono::milliseconds>(row.ticks + 1, row.schedule.pause));
+        EXPECT_EQ(harness.gitHubChecks(), row.gitHubChecks);
     }
-    EXPECT_EQ(test.refreshes, expectedRefreshes(RefreshLoop::applicationSchedule, 24));
-    EXPECT_EQ(harness.clock->pauses, std::vector<std::chrono::milliseconds>(25, 5s));
-    // Only the full refreshes at 0, 60 and 120 seconds asked GitHub.
-    EXPECT_EQ(harness.gitHubChecks(), 3);
-}
-
-TEST(RefreshLoopTests, ThePopoverLoopRefreshesLightlyEveryTwoSeconds)
-{
-    AppHarness harness;
-    harness.start({"Corvane", "-CV_UI_TEST"});
-    LoopUnderTest test(harness, RefreshLoop::popoverSchedule);
-    ASSERT_TRUE(test.settledAfter(1));
-    for (int tick = 1; tick <= 3; ++tick) {
-        harness.clock->advance(2s);
-        ASSERT_TRUE(test.settledAfter(tick + 1)) << "tick " << tick;
-    }
-    EXPECT_EQ(test.refreshes, (std::vector<Refresh>{Refresh::full, Refresh::light, Refresh::light, Refresh::light}));
-    EXPECT_EQ(harness.clock->pauses, std::vector<std::chrono::milliseconds>(4, 2s));
-    EXPECT_EQ(harness.gitHubChecks(), 1);
 }
 
 TEST(RefreshLoopTests, NothingRefreshesAfterTheLoopIsGone)
