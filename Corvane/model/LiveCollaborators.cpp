@@ -28,11 +28,12 @@ private:
 
 } // namespace
 
-CoordinatorCollaborators liveCollaborators(const LivePlaces& places)
+CoordinatorCollaborators liveCollaborators(const LivePlaces& places, std::shared_ptr<CommandRunning> commandRunner)
 {
     auto fileReader = std::make_shared<const SystemFileSystemReader>();
     auto processTable = std::make_shared<const LiveProcessTable>();
-    auto commandRunner = std::make_shared<LiveCommandRunner>();
+    if (!commandRunner)
+        commandRunner = std::make_shared<LiveCommandRunner>();
     CoordinatorCollaborators c;
     c.discovery = makeRunnerDiscovery(fileReader, processTable);
     c.diskMeasurer = makeDiskUsageMeasurer(fileReader);

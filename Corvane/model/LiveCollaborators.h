@@ -3,6 +3,7 @@
 #include "model/CoordinatorCollaborators.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 namespace corvane {
@@ -16,7 +17,9 @@ struct LivePlaces {
 };
 
 // The coordinator's live collaborators over one system reader and the live process table. The
-// providers (added folders, stuck threshold, clock) are the caller's to set.
-CoordinatorCollaborators liveCollaborators(const LivePlaces& places);
+// providers (added folders, stuck threshold, clock) are the caller's to set. `commandRunner`
+// replaces the live command runner for every command, gh's included (a recording one, say).
+CoordinatorCollaborators liveCollaborators(const LivePlaces& places,
+                                           std::shared_ptr<CommandRunning> commandRunner = nullptr);
 
 } // namespace corvane

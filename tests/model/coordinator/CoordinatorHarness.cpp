@@ -1,5 +1,7 @@
 #include "CoordinatorHarness.h"
 
+#include "SnapshotByName.h"
+
 #include "config/RunnerConfig.h"
 #include "disk/DiskUsageMeasurer.h"
 
@@ -159,11 +161,7 @@ GitHubRunner CoordinatorHarness::gitHubRunner(const RunnerSpec& spec, std::vecto
 
 const RunnerSnapshot& CoordinatorHarness::snapshot(const std::string& name) const
 {
-    const auto& runners = viewModel_->runners();
-    auto found = std::find_if(runners.begin(), runners.end(), [&](const RunnerSnapshot& s) { return s.name == name; });
-    if (found == runners.end())
-        throw std::runtime_error("no published snapshot named " + name);
-    return *found;
+    return testing::snapshotNamed(viewModel_->runners(), name);
 }
 
 void CoordinatorHarness::advance(double seconds)
