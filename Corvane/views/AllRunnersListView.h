@@ -1,0 +1,57 @@
+#pragma once
+
+#include "common/Date.h"
+#include "state/RunnerSnapshot.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <QMenu>
+class QVBoxLayout;
+
+namespace corvane {
+
+class PopoverViewModel;
+
+namespace ui {
+class RenderScheduler;
+class TextView;
+} // namespace ui
+
+// Every runner the coordinator knows, one row each: a status mark and text, the folder size, and
+// the service actions that apply. Each action only opens its confirmation screen. It follows the
+// coordinator's `runners` and `now` and holds nothing of its own.
+class AllRunnersListView : public QWidget {
+    Q_OBJECT
+public:
+    enum class StatusMark { droppedSquare, byHandRing, crashLoopingCircle, busyCircle, offlineCircle, idleCircle };
+
+    explicit AllRunnersListView(PopoverViewModel& viewModel, QWidget* parent = nullptr);
+
+    static QString statusText(const RunnerSnapshot& runner, Date now);
+    static StatusMark statusMark(const RunnerSnapshot& runner);
+    // Dropped, crash looping or with a discovery issue: the status text is orange.
+    static bool isWarning(const RunnerSnapshot& runner);
+    // No discovery issue, not started by hand, and a launch agent.
+    static bool isManageable(const RunnerSnapshot& runner);
+
+    // The menu of the last "Actions" button pressed.
+    QMenu* actionsMenu() const { return menu_; }
+    // Shows the actions menu of the row under the given button (tests press the button instead).
+    void openActionsMenu(const RunnerSnapshot& runner, QWidget* button);
+
+private:
+    QWidget* header();
+    void render();
+    QWidget* row(const RunnerSnapshot& runner);
+    QWidget* nameBlock(const RunnerSnapshot& runner);
+    void addControls(QLayout* layout, const RunnerSnapshot& runner);
+
+    PopoverViewModel& viewModel_;
+    ui::RenderScheduler* scheduler_;
+    ui::TextView* title_ = nullptr;
+    QVBoxLayout* rows_ = nullptr;
+    QPointer<QMenu> menu_;
+};
+
+} // namespace corvane

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "model/PopoverViewModel.h"
+#include "views/PopoverActions.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace corvane {
+
+class ConfirmationScreen;
+class RunnerTooltipOverlay;
+class RunnerTooltipState;
+
+// The whole content of the popover: exactly one screen at a time, chosen by the coordinator's
+// `screen` (the main popover, the all-runners list or a confirmation screen), the first-run welcome
+// gate in front of the main popover, and the tooltip layer above everything. It holds no runner
+// state: every control assigns `screen` or starts one coordinator operation, fire and forget.
+class PopoverRootView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int popoverWidth = 380;
+
+    // `launchArguments` containing "-CV_UI_TEST" keep the welcome screen away.
+    PopoverRootView(PopoverViewModel& viewModel, WelcomeSettings& settings, PopoverActions actions,
+                    QStringList launchArguments = QCoreApplication::arguments(), QWidget* parent = nullptr);
+    ~PopoverRootView() override;
+
+    RunnerTooltipState& tooltipState() const { return *tooltipState_; }
+    RunnerTooltipOverlay* tooltipOverlay() const { return overlay_; }
+    // The screen shown now.
+    QWidget* currentScreen() const { return current_; }
+    bool showsWelcome() const;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    bool welcomeGateIsClosed() const;
+    void showCurrentScreen();
+    QWidget* buildScreen();
+    QWidget* buildWelcome();
+    QWidget* buildConfirmation(const PopoverViewModel::Screen& screen);
+    QWidget* buildCleanScreen(const PopoverViewModel::Screen& screen);
+    QWidget* buildActionScreen(const PopoverViewModel::Screen& screen);
+    void completeWelcome();
+    void forwardRunning();
+    void forwardRunnerCount();
+    void forwardLabelsText();
+    void fitHeight();
+
+    PopoverViewModel& viewModel_;
+    WelcomeSettings& settings_;
+    PopoverActions actions_;
+    bool isUITest_;
+    RunnerTooltipState* tooltipState_;
+    RunnerTooltipOverlay* overlay_;
+    QVBoxLayout* layout_;
+    QWidget* current_ = nullptr;
+    std::optional<PopoverViewModel::Screen> shownScreen_;
+};
+
+} // namespace corvane

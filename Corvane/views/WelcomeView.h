@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+namespace corvane {
+
+namespace ui {
+class Switch;
+class TextView;
+} // namespace ui
+
+// The first-run introduction: how many runners were found, what the application reads and does,
+// and a switch to start it at login. The switch starts off every time and reports only changes
+// the user makes.
+class WelcomeView : public QWidget {
+    Q_OBJECT
+public:
+    WelcomeView(int runnerCount, std::function<void(bool)> onOpenAtLoginChanged, std::function<void()> onContinue,
+                QWidget* parent = nullptr);
+
+    // "Found N runner(s) on this Mac", or "Ready to watch your runners" for none.
+    static QString subtitle(int runnerCount);
+
+    // The coordinator's runner count changed (the screen stays up while refreshes go on).
+    void setRunnerCount(int runnerCount);
+    bool openAtLogin() const;
+    ui::Switch* openAtLoginSwitch() const { return switch_; }
+
+private:
+    QWidget* header(int runnerCount);
+    QWidget* whatItDoes() const;
+    QWidget* loginRow(std::function<void(bool)> onChanged);
+
+    ui::TextView* subtitle_ = nullptr;
+    ui::Switch* switch_ = nullptr;
+};
+
+} // namespace corvane

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "model/PopoverViewModel.h"
+#include "views/PopoverActions.h"
+
+#include <QColor>
+#include <QString>
+
+class QWidget;
+
+namespace corvane::PopoverSections {
+
+// The blocks of the main popover, top to bottom. Each reads the coordinator once when it is built;
+// the main popover builds them again on every change.
+
+QWidget* resultBanner(PopoverViewModel& viewModel);
+QWidget* busySection(PopoverViewModel& viewModel);
+QWidget* gitHubBanner(PopoverViewModel& viewModel, const PopoverActions& actions);
+QWidget* droppedRunnersSection(PopoverViewModel& viewModel);
+QWidget* reclaimSection(PopoverViewModel& viewModel);
+QWidget* calculatingPlaceholder();
+QWidget* emptyState(PopoverViewModel& viewModel, const PopoverActions& actions);
+QWidget* footer(PopoverViewModel& viewModel);
+
+// "1 job running", "N jobs running", or "No jobs running".
+QString busyTitle(std::size_t count);
+// The busy row's second line: the job title, else the repository, else "Running job".
+QString busyDetail(const RunnerSnapshot& runner);
+// The busy row's timer: the time since the job started, never below zero.
+QString elapsedText(const RunnerSnapshot& runner, Date now);
+// "s" for every count except 1.
+QString plural(std::size_t count);
+// The pasteboard message after copying a setup command.
+QString copiedMessage(const std::string& command);
+
+} // namespace corvane::PopoverSections

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "state/RunnerSnapshot.h"
+#include "views/screens/ConfirmationScreen.h"
+
+#include <QString>
+
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace corvane {
+
+namespace ui {
+class TextView;
+}
+
+// Confirms cleaning the inactive runners and lets the user pick them and whether old logs go too.
+// The list is the one given when the screen opened; the ticked runners (all at first) and the
+// old-logs choice (off at first) are the screen's own state.
+class CleanInactiveConfirmView : public ConfirmationScreen {
+    Q_OBJECT
+public:
+    using Runners = std::vector<RunnerSnapshot>;
+
+    CleanInactiveConfirmView(Runners runners, bool isRunning, std::optional<std::string> progressText,
+                             std::function<void()> onCancel, std::function<void(Runners, bool)> onConfirm,
+                             QWidget* parent = nullptr);
+
+    // Checkouts, tool cache, actions and temp files, and the old logs when they are included.
+    static std::int64_t cleanBytes(const RunnerSnapshot& runner, bool includeOldLogs);
+    // The hint under a runner's name.
+    static QString statusLine(const RunnerSnapshot& runner);
+    static QString summary(std::size_t selectedCount, bool includeOldLogs);
+
+    Runners selectedRunners() const;
+    const std::set<std::string>& selectedIDs() const { return selectedIDs_; }
+    bool includeOldLogs() const { return includeOldLogs_; }
+    void setRunning(bool isRunning) override;
+    void setProgressText(const std::optional<std::string>& text) override;
+
+private:
+    QWidget* summaryCard();
+    QWidget* runnerListCard();
+    QWidget* runnerRow(const RunnerSnapshot& runner);
+    QWidget* oldLogsRow();
+    void refresh();
+
+    Runners runners_;
+    bool isRunning_;
+    std::optional<std::string> progressText_;
+    std::set<std::string> selectedIDs_;
+    bool includeOldLogs_ = false;
+    ui::TextView* total_ = nullptr;
+    ui::TextView* summary_ = nullptr;
+    ui::TextView* oldLogsBytes_ = nullptr;
+    std::vector<ui::TextView*> rowBytes_; // one per runner, in list order
+    ConfirmParts::ProgressRow* progress_ = nullptr;
+};
+
+} // namespace corvane

@@ -1,0 +1,186 @@
+#include "views/screens/CleanOneRunnerConfirmView.h"
+
+#include "filesystem/Paths.h"
+#include "state/RunnerFormatting.h"
+#include "views/widgets/Button.h"
+#include "views/widgets/Card.h"
+#include "views/widgets/Decorations.h"
+#include "views/widgets/TextView.h"
+#include "views/widgets/Toggles.h"
+
+#include <QVBoxLayout>
+
+namespace corvane {
+namespace {
+
+using ui::TextView;
+using ui::Tone;
+
+struct SectionText {
+    CleanupSection section;
+    const char* title;
+    const char* explanation;
+    Tone tone;
+    const char* id;
+};
+
+constexpr SectionText sectionTexts[] = {
+    {CleanupSection::checkouts, "Checkouts", "Comes back: the next job checks out again", Tone::green, "checkouts"},
+    {CleanupSection::toolCache, "Tool cache", "Comes back: setup actions download again", Tone::green, "toolCache"},
+    {CleanupSection::actionsAndTemp, "Actions and temp files", "Comes back at the next job", Tone::green, "actionsAndTemp"},
+    {CleanupSection::oldLogs, "Old logs", "Gone for good: past jobs' runner logs", Tone::orange, "oldLogs"},
+};
+
+QString sizeText(std::int64_t bytes) { return QString::fromStdString(RunnerFormatting::formatSize(bytes)); }
+
+} // namespace
+
+CleanOneRunnerConfirmView::CleanOneRunnerConfirmView(RunnerSnapshot runner, bool isRunning,
+                                                     std::optional<std::string> progressText,
+                                                     std::function<void()> onCancel,
+                                                     std::function<void(Sections)> onConfirm, QWidget* parent)
+    : ConfirmationScreen(parent), runner_(std::move(runner)), isRunning_(isRunning), progressText_(std::move(progressText))
+{
+    setObjectName(QStringLiteral("cleanOne"));
+    stack()->addWidget(ConfirmParts::header(QStringLiteral("Clean ") + QString::fromStdString(runner_.name),
+                                            QStringLiteral("cleanOne.title"), subtitle(runner_), 2));
+    stack()->addWidget(summaryCard());
+    stack()->addWidget(sectionsCard());
+    stack()->addWidget(whatHappensBox());
+    progress_ = ConfirmParts::progressRow();
+    stack()->addWidget(progress_);
+    addButtonRow({}, Tone::red, {QKeySequence(Qt::CTRL | Qt::Key_Backspace)});
+    cancelButton()->setObjectName(QStringLiteral("cleanOne.cancel"));
+    confirmButton()->setObjectName(QStringLiteral("cleanOne.confirm"));
+    connect(cancelButton(), &QPushButton::clicked, this, [onCancel] { if (onCancel) onCancel(); });
+    connect(confirmButton(), &QPushButton::clicked, this, [this, onConfirm] { if (onConfirm) onConfirm(selected_); });
+    stack()->addWidget(ConfirmParts::keyboardHint(QStringLiteral("Esc cancels · ⌘⌫ cleans · Return does nothing")));
+    refresh();
+}
+
+CleanOneRunnerConfirmView::Sections CleanOneRunnerConfirmView::initialSections()
+{
+    return {CleanupSection::checkouts, CleanupSection::toolCache, CleanupSection::actionsAndTemp};
+}
+
+std::int64_t CleanOneRunnerConfirmView::sectionBytes(const RunnerSnapshot& runner, CleanupSection section)
+{
+    if (!runner.diskUsage)
+        return 0;
+    const DiskUsageBreakdown& usage = *runner.diskUsage;
+    switch (section) {
+    case CleanupSection::checkouts:
+        return usage.checkoutsBytes;
+    case CleanupSection::toolCache:
+        return usage.toolCacheBytes;
+    case CleanupSection::actionsAndTemp:
+        return usage.actionsBytes + usage.tempBytes;
+    case CleanupSection::oldLogs:
+        return usage.oldLogsBytes;
+    }
+    return 0;
+}
+
+std::int64_t CleanOneRunnerConfirmView::freedBytes(const RunnerSnapshot& runner, const Sections& sections)
+{
+    std::int64_t total = 0;
+    for (CleanupSection section : sections)
+        total += sectionBytes(runner, section);
+    return total;
+}
+
+QString CleanOneRunnerConfirmView::subtitle(const RunnerSnapshot& runner)
+{
+    const char* state = runner.localState.isBusy() ? "Busy" : (runner.localState.isOffline() ? "Stopped" : "Idle");
+    const std::string place = runner.repoSlug ? runner.repoSlug->fullName() : paths::lastPathComponent(runner.rootURL);
+    return QString::fromUtf8(state) + QStringLiteral(" · ") + QString::fromStdString(place);
+}
+
+QWidget* CleanOneRunnerConfirmView::summaryCard()
+{
+    ui::Card* card = ConfirmParts::card(4);
+    card->stack()->addWidget(new TextView(QStringLiteral("Frees"), ui::textFont(12), Tone::secondary));
+    total_ = new TextView({}, ui::textFont(30, QFont::Bold), Tone::primary);
+    total_->setObjectName(QStringLiteral("cleanOne.total"));
+    card->stack()->addWidget(total_);
+    summary_ = new TextView({}, ui::textFont(12), Tone::secondary, TextView::Layout::wrapped);
+    summary_->setObjectName(QStringLiteral("cleanOne.summary"));
+    card->stack()->addWidget(summary_);
+    return card;
+}
+
+QWidget* CleanOneRunnerConfirmView::sectionsCard()
+{
+    auto* card = new ui::Card(ui::CardLook::standard(), QMargins(0, 4, 0, 4), 0);
+    for (const SectionText& text : sectionTexts) {
+        if (text.section != CleanupSection::checkouts)
+            card->stack()->addWidget(new ui::Divider);
+        card->stack()->addWidget(sectionRow(text.section));
+    }
+    return card;
+}
+
+QWidget* CleanOneRunnerConfirmView::sectionRow(CleanupSection section)
+{
+    const SectionText& text = sectionTexts[static_cast<int>(section)];
+    auto* label = new QWidget;
+    auto* lines = new QVBoxLayout(label);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(1);
+    lines->addWidget(new TextView(QString::fromUtf8(text.title), ui::textFont(13, QFont::DemiBold), Tone::primary));
+    lines->addWidget(new TextView(QString::fromUtf8(text.explanation), ui::textFont(11), text.tone, TextView::Layout::wrapped));
+    auto* bytes = new TextView(sizeText(sectionBytes(runner_, section)), ui::textFont(13), Tone::secondary);
+    auto* row = new ui::CheckRow(label, bytes, Qt::AlignTop, QMargins(14, 8, 14, 8));
+    const QString id = QStringLiteral("cleanOne.section.") + QString::fromUtf8(text.id);
+    row->checkBox()->setObjectName(id);
+    row->checkBox()->setAccessibleName(QString::fromUtf8(text.title));
+    bytes->setObjectName(id + QStringLiteral(".bytes"));
+    row->checkBox()->setChecked(selected_.contains(section));
+    connect(row->checkBox(), &QAbstractButton::toggled, this, [this, section](bool on) { toggle(section, on); });
+    return row;
+}
+
+QWidget* CleanOneRunnerConfirmView::whatHappensBox()
+{
+    auto* box = new ui::Card(ui::CardLook::whatHappens(), QMargins(14, 14, 14, 14), 6);
+    box->stack()->addWidget(new TextView(QStringLiteral("So no job starts mid-clean, the runner"),
+                                         ui::textFont(12, QFont::DemiBold), Tone::primary));
+    box->stack()->addWidget(ConfirmParts::numberedSteps({QStringLiteral("pauses (GitHub sees it offline)"),
+                                                         QStringLiteral("is cleaned, item by item"),
+                                                         QStringLiteral("starts again, and we check it is back")}));
+    return box;
+}
+
+void CleanOneRunnerConfirmView::toggle(CleanupSection section, bool on)
+{
+    if (on)
+        selected_.insert(section);
+    else
+        selected_.erase(section);
+    refresh();
+}
+
+void CleanOneRunnerConfirmView::setRunning(bool isRunning)
+{
+    isRunning_ = isRunning;
+    refresh();
+}
+
+void CleanOneRunnerConfirmView::setProgressText(const std::optional<std::string>& text)
+{
+    progressText_ = text;
+    refresh();
+}
+
+void CleanOneRunnerConfirmView::refresh()
+{
+    const std::int64_t freed = freedBytes(runner_, selected_);
+    total_->setText(sizeText(freed));
+    summary_->setText(QStringLiteral("%1 of 4 sections · Can't be undone").arg(selected_.size()));
+    confirmButton()->setText(isRunning_ ? QStringLiteral("Cleaning") : QStringLiteral("Clean ") + sizeText(freed));
+    confirmButton()->setAccessibleName(confirmButton()->text());
+    confirmButton()->setEnabled(!isRunning_ && !selected_.empty());
+    progress_->setProgress(isRunning_, progressText_);
+}
+
+} // namespace corvane

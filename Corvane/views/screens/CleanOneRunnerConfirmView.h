@@ -1,0 +1,55 @@
+#pragma once
+
+#include "safety/CleanupSection.h"
+#include "state/RunnerSnapshot.h"
+#include "views/screens/ConfirmationScreen.h"
+
+#include <functional>
+#include <set>
+
+namespace corvane {
+
+namespace ui {
+class TextView;
+}
+
+// Confirms cleaning one runner and lets the user pick the sections. The ticked sections are the
+// screen's own state and start as checkouts, tool cache, actions and temp files.
+class CleanOneRunnerConfirmView : public ConfirmationScreen {
+    Q_OBJECT
+public:
+    using Sections = std::set<CleanupSection>;
+
+    CleanOneRunnerConfirmView(RunnerSnapshot runner, bool isRunning, std::optional<std::string> progressText,
+                              std::function<void()> onCancel, std::function<void(Sections)> onConfirm,
+                              QWidget* parent = nullptr);
+
+    static Sections initialSections();
+    // The bytes a section holds in the runner's measurement (0 when it was never measured).
+    static std::int64_t sectionBytes(const RunnerSnapshot& runner, CleanupSection section);
+    static std::int64_t freedBytes(const RunnerSnapshot& runner, const Sections& sections);
+    // "Busy", "Stopped" or "Idle", then " · " and the repository or the folder's name.
+    static QString subtitle(const RunnerSnapshot& runner);
+
+    const Sections& selectedSections() const { return selected_; }
+    void setRunning(bool isRunning) override;
+    void setProgressText(const std::optional<std::string>& text) override;
+
+private:
+    QWidget* summaryCard();
+    QWidget* sectionsCard();
+    QWidget* sectionRow(CleanupSection section);
+    QWidget* whatHappensBox();
+    void toggle(CleanupSection section, bool on);
+    void refresh();
+
+    RunnerSnapshot runner_;
+    bool isRunning_;
+    std::optional<std::string> progressText_;
+    Sections selected_ = initialSections();
+    ui::TextView* total_ = nullptr;
+    ui::TextView* summary_ = nullptr;
+    ConfirmParts::ProgressRow* progress_ = nullptr;
+};
+
+} // namespace corvane

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "views/widgets/ViewStyle.h"
+
+#include <QKeySequence>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+class QBoxLayout;
+class QVBoxLayout;
+
+namespace corvane {
+
+namespace ui {
+class Button;
+class Card;
+class TextView;
+} // namespace ui
+
+// What every confirmation screen shares: a vertical stack 12 points apart, Cancel and Confirm in one
+// row, Escape for Cancel and at most one confirming shortcut that presses Confirm only while it is
+// enabled. The popover root tells the screen when an action runs and what progress to show.
+class ConfirmationScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit ConfirmationScreen(QWidget* parent = nullptr);
+
+    ui::Button* cancelButton() const { return cancel_; }
+    ui::Button* confirmButton() const { return confirm_; }
+
+    // The coordinator's `actionInProgress` and `cleanProgressText`.
+    virtual void setRunning(bool isRunning) = 0;
+    virtual void setProgressText(const std::optional<std::string>&) {}
+
+protected:
+    QVBoxLayout* stack() const { return stack_; }
+    // The Cancel/Confirm row, appended to the stack; `confirmKeys` press Confirm while it is enabled.
+    void addButtonRow(const QString& confirmText, ui::Tone confirmTint, const QList<QKeySequence>& confirmKeys);
+
+private:
+    QVBoxLayout* stack_;
+    ui::Button* cancel_ = nullptr;
+    ui::Button* confirm_ = nullptr;
+};
+
+// Builders for the pieces the screens have in common.
+namespace ConfirmParts {
+
+// A bold 17-point title over a 12-point secondary subtitle (monospaced when asked).
+QWidget* header(const QString& title, const QString& titleID, const QString& subtitle, int spacing,
+                bool monospacedSubtitle = false);
+// The standard card: 14 points of padding, fill primary 5, outline primary 8, 16-point corners.
+ui::Card* card(int spacing);
+// "What happens" steps: round numbered badges, or green check marks, beside 12-point texts.
+QWidget* numberedSteps(const QStringList& steps);
+QWidget* checkedSteps(const QStringList& steps);
+// The keyboard hint under the buttons: 11-point tertiary, centred.
+ui::TextView* keyboardHint(const QString& text);
+// A 12-point secondary paragraph over several lines.
+ui::TextView* note(const QString& text);
+// A small spinner beside the progress text; hidden while there is nothing to show.
+class ProgressRow;
+ProgressRow* progressRow();
+
+class ProgressRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProgressRow(QWidget* parent = nullptr);
+    // Shown only while a run is on and there is a text.
+    void setProgress(bool isRunning, const std::optional<std::string>& text);
+    QString text() const;
+
+private:
+    ui::TextView* label_;
+};
+
+} // namespace ConfirmParts
+} // namespace corvane

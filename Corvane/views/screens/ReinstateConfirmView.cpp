@@ -1,0 +1,123 @@
+#include "views/screens/ReinstateConfirmView.h"
+
+#include "views/widgets/Button.h"
+#include "views/widgets/Card.h"
+#include "views/widgets/Decorations.h"
+#include "views/widgets/TextView.h"
+
+#include <QVBoxLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+
+namespace corvane {
+namespace {
+
+using ui::TextView;
+using ui::Tone;
+
+constexpr int labelColumnWidth = 52;
+
+TextView* monospacedValue(const std::string& text)
+{
+    return new TextView(QString::fromStdString(text), ui::monospacedFont(12), Tone::primary, TextView::Layout::truncateMiddle);
+}
+
+} // namespace
+
+ReinstateConfirmView::ReinstateConfirmView(RunnerSnapshot runner, const std::string& labelsText, bool isRunning,
+                                           std::function<void(std::string)> onLabelsTextEdited,
+                                           std::function<void()> onCancel, std::function<void()> onConfirm,
+                                           QWidget* parent)
+    : ConfirmationScreen(parent), runner_(std::move(runner)), isRunning_(isRunning)
+{
+    setObjectName(QStringLiteral("reinstate"));
+    stack()->addWidget(ConfirmParts::header(QStringLiteral("Reinstate ") + QString::fromStdString(runner_.name),
+                                            QStringLiteral("reinstate.title"),
+                                            QStringLiteral("GitHub answered: this runner is not in the repo's list"), 4));
+    stack()->addWidget(detailsCard(labelsText, std::move(onLabelsTextEdited)));
+    stack()->addWidget(ConfirmParts::note(
+        QStringLiteral("Same as before, read from the runner's own config. The repo can't be changed here.")));
+    stack()->addWidget(whatHappensCard());
+    addButtonRow(QStringLiteral("Reinstate"), Tone::blue,
+                 {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    cancelButton()->setObjectName(QStringLiteral("reinstate.cancel"));
+    confirmButton()->setObjectName(QStringLiteral("reinstate.confirm"));
+    connect(cancelButton(), &QPushButton::clicked, this, [onCancel] { if (onCancel) onCancel(); });
+    connect(confirmButton(), &QPushButton::clicked, this, [onConfirm] { if (onConfirm) onConfirm(); });
+    stack()->addWidget(ConfirmParts::keyboardHint(QStringLiteral("Esc cancels · ⌘↩ reinstates · Return does nothing")));
+    refresh();
+}
+
+QWidget* ReinstateConfirmView::detailsCard(const std::string& labelsText, std::function<void(std::string)> onEdited)
+{
+    auto* card = new ui::Card(ui::CardLook::standard(), QMargins(0, 2, 0, 2), 0);
+    auto* repo = monospacedValue(runner_.repoSlug ? runner_.repoSlug->fullName() : std::string("unknown"));
+    repo->setObjectName(QStringLiteral("reinstate.repo"));
+    labels_ = new QLineEdit(QString::fromStdString(labelsText));
+    labels_->setObjectName(QStringLiteral("reinstate.labels"));
+    labels_->setPlaceholderText(QStringLiteral("Labels"));
+    labels_->setAccessibleName(QStringLiteral("Labels"));
+    labels_->setFont(ui::monospacedFont(12));
+    labels_->setFrame(false);
+    labels_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; padding: 0; }"));
+    connect(labels_, &QLineEdit::textEdited, this, [onEdited](const QString& text) {
+        if (onEdited)
+            onEdited(text.toStdString());
+    });
+    auto* folder = monospacedValue(runner_.rootURL.string());
+    folder->setObjectName(QStringLiteral("reinstate.folder"));
+    card->stack()->addWidget(detailRow(QStringLiteral("Repo"), repo, 0));
+    card->stack()->addWidget(new ui::Divider);
+    card->stack()->addWidget(detailRow(QStringLiteral("Name"), monospacedValue(runner_.name), 0));
+    card->stack()->addWidget(new ui::Divider);
+    card->stack()->addWidget(detailRow(QStringLiteral("Labels"), labels_, 8));
+    card->stack()->addWidget(new ui::Divider);
+    card->stack()->addWidget(detailRow(QStringLiteral("Folder"), folder, 0));
+    return card;
+}
+
+QWidget* ReinstateConfirmView::detailRow(const QString& label, QWidget* value, int extraPadding) const
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(14, 8 + extraPadding / 2, 14, 8 + extraPadding / 2);
+    layout->setSpacing(10);
+    auto* caption = new TextView(label, ui::textFont(13), Tone::secondary);
+    caption->setFixedWidth(labelColumnWidth);
+    layout->addWidget(caption);
+    layout->addWidget(value, 1);
+    return row;
+}
+
+QWidget* ReinstateConfirmView::whatHappensCard() const
+{
+    ui::Card* card = ConfirmParts::card(8);
+    card->stack()->addWidget(new TextView(QStringLiteral("What happens"), ui::textFont(13, QFont::DemiBold), Tone::primary));
+    card->stack()->addWidget(ConfirmParts::checkedSteps(
+        {QStringLiteral("Stop the runner's service"), QStringLiteral("Get a one-hour token through gh (never stored)"),
+         QStringLiteral("Register again with the details above"),
+         QStringLiteral("Start it and check GitHub sees it online")}));
+    return card;
+}
+
+void ReinstateConfirmView::setLabelsText(const std::string& text)
+{
+    const QString value = QString::fromStdString(text);
+    if (labels_->text() != value)
+        labels_->setText(value);
+}
+
+void ReinstateConfirmView::setRunning(bool isRunning)
+{
+    isRunning_ = isRunning;
+    refresh();
+}
+
+void ReinstateConfirmView::refresh()
+{
+    confirmButton()->setText(isRunning_ ? QStringLiteral("Reinstating") : QStringLiteral("Reinstate"));
+    confirmButton()->setAccessibleName(confirmButton()->text());
+    confirmButton()->setEnabled(!isRunning_);
+}
+
+} // namespace corvane

@@ -1,0 +1,80 @@
+#include "views/screens/RemoveConfirmView.h"
+
+#include "state/RunnerFormatting.h"
+#include "views/widgets/Button.h"
+#include "views/widgets/Card.h"
+#include "views/widgets/TextView.h"
+
+#include <QVBoxLayout>
+
+namespace corvane {
+
+using ui::TextView;
+using ui::Tone;
+
+RemoveConfirmView::RemoveConfirmView(RunnerSnapshot runner, bool isRunning, std::function<void()> onCancel,
+                                     std::function<void()> onConfirm, QWidget* parent)
+    : ConfirmationScreen(parent), runner_(std::move(runner)), isRunning_(isRunning)
+{
+    setObjectName(QStringLiteral("remove"));
+    stack()->addWidget(ConfirmParts::header(
+        QStringLiteral("Remove ") + QString::fromStdString(runner_.name) + QStringLiteral(" from this Mac"),
+        QStringLiteral("remove.title"), QStringLiteral("GitHub already dropped this runner. Nothing changes on GitHub."), 4));
+    stack()->addWidget(trashCard());
+    stack()->addWidget(whatHappensCard());
+    stack()->addWidget(ConfirmParts::note(
+        QStringLiteral("Space is freed when you empty the Trash. To use this repo with a runner again, set a new one up; "
+                       "Reinstate is no longer possible after this.")));
+    addButtonRow(QStringLiteral("Remove runner"), Tone::red, {QKeySequence(Qt::CTRL | Qt::Key_Backspace)});
+    cancelButton()->setObjectName(QStringLiteral("remove.cancel"));
+    confirmButton()->setObjectName(QStringLiteral("remove.confirm"));
+    connect(cancelButton(), &QPushButton::clicked, this, [onCancel] { if (onCancel) onCancel(); });
+    connect(confirmButton(), &QPushButton::clicked, this, [onConfirm] { if (onConfirm) onConfirm(); });
+    stack()->addWidget(ConfirmParts::keyboardHint(QStringLiteral("Esc cancels · ⌘⌫ removes · Return does nothing")));
+    refresh();
+}
+
+QWidget* RemoveConfirmView::trashCard() const
+{
+    auto* card = new ui::Card(ui::CardLook::tinted(Tone::red), QMargins(14, 14, 14, 14), 4);
+    auto* heading = new TextView(QStringLiteral("Moves to the Trash"), ui::textFont(12), Tone::red);
+    heading->setTonePercent(85);
+    card->stack()->addWidget(heading);
+    const std::int64_t bytes = runner_.diskUsage ? runner_.diskUsage->totalBytes() : 0;
+    auto* size = new TextView(QString::fromStdString(RunnerFormatting::formatSize(bytes)), ui::textFont(30, QFont::Bold),
+                              Tone::primary);
+    size->setObjectName(QStringLiteral("remove.size"));
+    card->stack()->addWidget(size);
+    auto* path = new TextView(QString::fromStdString(runner_.rootURL.string()), ui::monospacedFont(12), Tone::primary,
+                              TextView::Layout::truncateMiddle);
+    path->setObjectName(QStringLiteral("remove.path"));
+    card->stack()->addWidget(path);
+    card->stack()->addWidget(new TextView(QStringLiteral("The whole runner folder: its program, settings and work files"),
+                                          ui::textFont(12), Tone::secondary, TextView::Layout::wrapped));
+    return card;
+}
+
+QWidget* RemoveConfirmView::whatHappensCard() const
+{
+    ui::Card* card = ConfirmParts::card(8);
+    card->stack()->addWidget(new TextView(QStringLiteral("What happens"), ui::textFont(13, QFont::DemiBold), Tone::primary));
+    card->stack()->addWidget(ConfirmParts::numberedSteps(
+        {QStringLiteral("Stop the runner"), QStringLiteral("Remove its login service, so it no longer starts with the Mac"),
+         QStringLiteral("Move the folder to the Trash")}));
+    return card;
+}
+
+void RemoveConfirmView::setRunning(bool isRunning)
+{
+    isRunning_ = isRunning;
+    refresh();
+}
+
+void RemoveConfirmView::refresh()
+{
+    confirmButton()->setText(isRunning_ ? QStringLiteral("Removing") : QStringLiteral("Remove runner"));
+    confirmButton()->setAccessibleName(confirmButton()->text());
+    confirmButton()->setEnabled(!isRunning_ && !runner_.localState.isBusy());
+}
+
+} // namespace corvane

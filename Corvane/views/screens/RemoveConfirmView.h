@@ -1,0 +1,29 @@
+#pragma once
+
+#include "state/RunnerSnapshot.h"
+#include "views/screens/ConfirmationScreen.h"
+
+#include <functional>
+
+namespace corvane {
+
+// Confirms removing a runner GitHub dropped: its service is uninstalled and its folder goes to the
+// Trash. Command+Delete confirms; a busy runner cannot be removed.
+class RemoveConfirmView : public ConfirmationScreen {
+    Q_OBJECT
+public:
+    RemoveConfirmView(RunnerSnapshot runner, bool isRunning, std::function<void()> onCancel,
+                      std::function<void()> onConfirm, QWidget* parent = nullptr);
+
+    void setRunning(bool isRunning) override;
+
+private:
+    QWidget* trashCard() const;
+    QWidget* whatHappensCard() const;
+    void refresh();
+
+    RunnerSnapshot runner_;
+    bool isRunning_;
+};
+
+} // namespace corvane

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "model/CoordinatorTypes.h"
+#include "state/RunnerSnapshot.h"
+#include "views/screens/ConfirmationScreen.h"
+
+#include <functional>
+
+namespace corvane {
+
+namespace ui {
+class CheckBox;
+}
+
+// Confirms starting, stopping or restarting a runner's service. Stopping or restarting a busy
+// runner fails its job, so Confirm then waits for the user's acknowledgement, which starts off
+// each time the screen is built. No shortcut confirms.
+class ServiceActionConfirmView : public ConfirmationScreen {
+    Q_OBJECT
+public:
+    using ServiceAction = coordinator::ServiceAction;
+
+    ServiceActionConfirmView(RunnerSnapshot runner, ServiceAction action, bool isRunning, std::function<void()> onCancel,
+                             std::function<void()> onConfirm, QWidget* parent = nullptr);
+
+    // Busy, and the action is not start.
+    static bool warnsOfBusyJob(const RunnerSnapshot& runner, ServiceAction action);
+    static QString warningText(ServiceAction action);
+
+    bool confirmedBusyJobStop() const { return confirmedBusyJobStop_; }
+    void setRunning(bool isRunning) override;
+
+private:
+    QWidget* warningCard();
+    void refresh();
+
+    RunnerSnapshot runner_;
+    ServiceAction action_;
+    bool isRunning_;
+    bool confirmedBusyJobStop_ = false;
+};
+
+} // namespace corvane

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace corvane::ui::Glyphs {
+
+// Our own glyphs, drawn as black shapes on a transparent background in the views' resources:
+// "exclamationmark.triangle.fill", "checkmark.circle.fill", "xmark", "power", "chevron.right",
+// "chevron.down", "checkmark", "MenuBarIcon" and "MenuBarIconAttention".
+
+// The named glyph drawn at `size` points; a null image when there is no such glyph.
+QImage image(const QString& name, QSize size, qreal devicePixelRatio = 1);
+// Paints `tint` over the opaque pixels of `image` (source-atop), leaving transparent pixels transparent.
+QImage tinted(const QImage& image, const QColor& tint);
+// Both of the above.
+QImage tintedImage(const QString& name, QSize size, const QColor& tint, qreal devicePixelRatio = 1);
+
+} // namespace corvane::ui::Glyphs

@@ -1,0 +1,112 @@
+#include "views/widgets/TextView.h"
+
+#include <QPainter>
+
+namespace corvane::ui {
+namespace {
+
+constexpr int wrappedPreferredWidth = 320;
+
+} // namespace
+
+TextView::TextView(const QString& text, const QFont& font, Tone tone, Layout layout, QWidget* parent)
+    : QWidget(parent), text_(text), tone_(tone), layout_(layout)
+{
+    setFont(font);
+    setAccessibleName(text);
+    const bool shrinks = layout != Layout::oneLine;
+    QSizePolicy policy(shrinks ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    policy.setHeightForWidth(layout == Layout::wrapped);
+    setSizePolicy(policy);
+}
+
+void TextView::setText(const QString& text)
+{
+    if (text == text_)
+        return;
+    text_ = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void TextView::setTone(Tone tone)
+{
+    tone_ = tone;
+    update();
+}
+
+void TextView::setTonePercent(double percent)
+{
+    tonePercent_ = percent;
+    update();
+}
+
+void TextView::setAlignment(Qt::Alignment alignment)
+{
+    alignment_ = alignment;
+    update();
+}
+
+int TextView::textFlags() const
+{
+    return static_cast<int>(alignment_) | (layout_ == Layout::wrapped ? Qt::TextWordWrap : Qt::TextSingleLine);
+}
+
+QString TextView::displayedText() const
+{
+    const QFontMetrics metrics(font());
+    switch (layout_) {
+    case Layout::truncateMiddle:
+        return metrics.elidedText(text_, Qt::ElideMiddle, contentsRect().width());
+    case Layout::truncateTail:
+        return metrics.elidedText(text_, Qt::ElideRight, contentsRect().width());
+    case Layout::oneLine:
+    case Layout::wrapped:
+        break;
+    }
+    return text_;
+}
+
+QSize TextView::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const QMargins margins = contentsMargins();
+    const int fullWidth = metrics.horizontalAdvance(text_) + 1 + margins.left() + margins.right();
+    if (layout_ == Layout::wrapped) {
+        const int width = std::min(fullWidth, wrappedPreferredWidth);
+        return {width, heightForWidth(width)};
+    }
+    return {fullWidth, metrics.height() + margins.top() + margins.bottom()};
+}
+
+QSize TextView::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    if (layout_ == Layout::oneLine)
+        return sizeHint();
+    if (layout_ == Layout::wrapped)
+        return {metrics.averageCharWidth() * 8, metrics.height()};
+    return {std::min(sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("ab…yz"))), metrics.height()};
+}
+
+int TextView::heightForWidth(int width) const
+{
+    const QFontMetrics metrics(font());
+    const QMargins margins = contentsMargins();
+    const int vertical = margins.top() + margins.bottom();
+    if (layout_ != Layout::wrapped)
+        return metrics.height() + vertical;
+    const int textWidth = std::max(width - margins.left() - margins.right(), 1);
+    return metrics.boundingRect(QRect(0, 0, textWidth, 100000), textFlags(), text_).height() + vertical;
+}
+
+void TextView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(color(tone_, tonePercent_, palette()));
+    painter.drawText(contentsRect(), textFlags(), displayedText());
+}
+
+} // namespace corvane::ui

@@ -1,0 +1,15 @@
+// View tests run under a QApplication on the offscreen platform, in the light appearance.
+#include "views/widgets/ViewStyle.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QApplication::setPalette(corvane::ui::lightPalette());
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
