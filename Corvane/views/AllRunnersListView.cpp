@@ -162,7 +162,10 @@ QWidget* AllRunnersListView::row(const RunnerSnapshot& runner)
     mark->setAccessibleName(statusText(runner, viewModel_.now()));
     layout->addWidget(mark, 0, Qt::AlignVCenter);
     layout->addWidget(nameBlock(runner), 1);
-    addControls(layout, runner);
+    auto* controls = new QHBoxLayout;
+    controls->setSpacing(4);
+    addControls(controls, runner);
+    layout->addLayout(controls);
     if (runner.diskUsage) {
         auto* size = new TextView(QString::fromStdString(RunnerFormatting::formatSize(runner.diskUsage->totalBytes())),
                                   ui::textFont(13), Tone::secondary);
@@ -211,7 +214,7 @@ void AllRunnersListView::addControls(QLayout* layout, const RunnerSnapshot& runn
         layout->addWidget(clean);
     }
     auto* actions = new Button(QStringLiteral("Actions"), Button::Kind::plain, Button::Size::small);
-    actions->setTextStyle(ui::textFont(12, QFont::Medium), Tone::primary);
+    actions->setTextStyle(ui::textFont(12), Tone::primary);
     actions->setShowsMenuIndicator(true);
     actions->setObjectName(QStringLiteral("allRunners.actions.") + id);
     connect(actions, &QPushButton::clicked, this, [this, runner, actions] { openActionsMenu(runner, actions); });

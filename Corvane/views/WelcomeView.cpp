@@ -95,7 +95,8 @@ QWidget* WelcomeView::header(int runnerCount)
     subtitle_->setObjectName(QStringLiteral("welcome.subtitle"));
     lines->addWidget(subtitle_);
     lines->addStretch(1);
-    layout->addLayout(lines, 1);
+    layout->addLayout(lines);
+    layout->addStretch(1);
     return row;
 }
 

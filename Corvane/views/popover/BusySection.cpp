@@ -40,7 +40,17 @@ QWidget* titleRow(PopoverViewModel& viewModel, std::size_t busyCount)
     return row;
 }
 
-QWidget* busyRow(const RunnerSnapshot& runner, Date now)
+// The timers share one column: as wide as the widest of them, at least 52 points.
+int timerColumnWidth(const PopoverViewModel::RunnerList& busy, Date now)
+{
+    const QFontMetrics metrics(ui::textFont(17, QFont::Bold));
+    int width = 52;
+    for (const RunnerSnapshot& runner : busy)
+        width = std::max(width, metrics.horizontalAdvance(elapsedText(runner, now)) + 1);
+    return width;
+}
+
+QWidget* busyRow(const RunnerSnapshot& runner, Date now, int timerWidth)
 {
     const QString id = QString::fromStdString(runner.id);
     auto* row = new QWidget;
@@ -65,8 +75,7 @@ QWidget* busyRow(const RunnerSnapshot& runner, Date now)
     layout->addWidget(sparkline);
     auto* elapsed = new TextView(elapsedText(runner, now), ui::textFont(17, QFont::Bold), Tone::primary);
     elapsed->setObjectName(QStringLiteral("popover.elapsed.") + id);
-    elapsed->setMinimumWidth(52);
-    elapsed->setFixedWidth(std::max(52, elapsed->sizeHint().width()));
+    elapsed->setFixedWidth(timerWidth);
     elapsed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(elapsed);
     return row;
@@ -105,10 +114,11 @@ QWidget* busySection(PopoverViewModel& viewModel)
     auto* card = new ui::Card(ui::CardLook::busy(), QMargins(14, 14, 14, 14), 8);
     card->setObjectName(QStringLiteral("popover.busySection"));
     card->stack()->addWidget(titleRow(viewModel, busy.size()));
+    const int timerWidth = timerColumnWidth(busy, viewModel.now());
     for (std::size_t index = 0; index < busy.size(); ++index) {
         if (index > 0)
             card->stack()->addWidget(new ui::Divider);
-        card->stack()->addWidget(busyRow(busy[index], viewModel.now()));
+        card->stack()->addWidget(busyRow(busy[index], viewModel.now(), timerWidth));
     }
     return card;
 }

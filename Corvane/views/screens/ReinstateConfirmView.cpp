@@ -60,6 +60,7 @@ QWidget* ReinstateConfirmView::detailsCard(const std::string& labelsText, std::f
     labels_->setFont(ui::monospacedFont(12));
     labels_->setFrame(false);
     labels_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; padding: 0; }"));
+    labels_->setCursorPosition(0); // show the start of a long list
     connect(labels_, &QLineEdit::textEdited, this, [onEdited](const QString& text) {
         if (onEdited)
             onEdited(text.toStdString());
@@ -103,8 +104,11 @@ QWidget* ReinstateConfirmView::whatHappensCard() const
 void ReinstateConfirmView::setLabelsText(const std::string& text)
 {
     const QString value = QString::fromStdString(text);
-    if (labels_->text() != value)
-        labels_->setText(value);
+    if (labels_->text() == value)
+        return;
+    labels_->setText(value);
+    if (!labels_->hasFocus())
+        labels_->setCursorPosition(0);
 }
 
 void ReinstateConfirmView::setRunning(bool isRunning)

@@ -10,6 +10,9 @@
 #include <QAbstractButton>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 namespace corvane::screenshots {
 namespace {
 
@@ -57,11 +60,15 @@ RunnerSetup dropped(const std::string& name, DiskUsageBreakdown disk)
     return setup;
 }
 
+// A job's CPU over time: a slow swell with some jitter, never below zero.
 std::vector<double> wave(double base, double swing, int count)
 {
     std::vector<double> values;
-    for (int i = 0; i < count; ++i)
-        values.push_back(base + swing * (((i * 7) % 11) / 10.0) + (i % 3 == 0 ? swing / 3 : 0));
+    for (int i = 0; i < count; ++i) {
+        const double swell = std::sin(i * 0.45) * 0.6 + std::sin(i * 1.3 + 1) * 0.25;
+        const double jitter = ((i * 37) % 13) / 13.0 - 0.5;
+        values.push_back(std::max(0.0, base + swing * (swell + jitter * 0.3)));
+    }
     return values;
 }
 
@@ -166,7 +173,8 @@ std::vector<Scenario> scenarios()
                        m.clock += std::chrono::minutes(11);
                        [[maybe_unused]] QCoro::Task<> measuring = m.viewModel().measureStaleDiskUsage();
                        testing::renderNow(root);
-                   }});
+                   },
+                   false, false});
     all.push_back({"result-banner-error", reclaimMachine, [](ViewTestMachine& m, PopoverRootView&) {
                        m.viewModel().showResult("Cleaned 2 of 3 runners. mini-ci-02 did not stop in time; nothing was deleted there.", true);
                        testing::settle();

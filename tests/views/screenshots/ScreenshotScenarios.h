@@ -18,6 +18,7 @@ struct Scenario {
     std::function<void(testing::ViewTestMachine&)> setUp;
     std::function<void(testing::ViewTestMachine&, PopoverRootView&)> act = {};
     bool welcome = false; // the first-run flag is not stored yet
+    bool settleAfterAct = true; // false: the picture is taken before anything queued runs
 };
 
 std::vector<Scenario> scenarios();

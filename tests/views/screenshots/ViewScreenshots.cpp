@@ -37,7 +37,8 @@ bool render(const Scenario& scenario, const QString& appearance, const QDir& fol
     corvane::testing::settle();
     if (scenario.act)
         scenario.act(machine, root);
-    corvane::testing::settle();
+    if (scenario.settleAfterAct)
+        corvane::testing::settle();
     const QString file = folder.filePath(QString::fromStdString(scenario.name) + "-" + appearance + ".png");
     const bool saved = root.grab().save(file);
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));

@@ -39,6 +39,7 @@ void renderNow(const QWidget& root)
 {
     for (ui::RenderScheduler* scheduler : root.findChildren<ui::RenderScheduler*>())
         QCoreApplication::sendPostedEvents(scheduler, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void showActive(QWidget& widget)
