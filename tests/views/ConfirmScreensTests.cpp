@@ -134,6 +134,7 @@ TEST_F(ConfirmScreensTest, ReinstateShowsTheDetailsAndEditsTheLabelsText)
     EXPECT_EQ(testing::textOf(view, "reinstate.folder"), ViewTestMachine::rootOf("org-runner"));
     EXPECT_EQ(view.labelsField()->text().toStdString(), "self-hosted,macOS");
     EXPECT_EQ(view.labelsField()->placeholderText().toStdString(), "Labels");
+    view.labelsField()->end(false);
     QTest::keyClick(view.labelsField(), Qt::Key_X);
     EXPECT_EQ(edits, std::vector<std::string>{"self-hosted,macOSx"});
     view.setLabelsText("gpu");
