@@ -24,8 +24,7 @@ QString sizeText(std::int64_t bytes) { return QString::fromStdString(RunnerForma
 CleanInactiveConfirmView::CleanInactiveConfirmView(Runners runners, bool isRunning, std::optional<std::string> progressText,
                                                    std::function<void()> onCancel,
                                                    std::function<void(Runners, bool)> onConfirm, QWidget* parent)
-    : ConfirmationScreen(parent), runners_(std::move(runners)), isRunning_(isRunning),
-      progressText_(std::move(progressText))
+    : ConfirmationScreen(isRunning, std::move(progressText), parent), runners_(std::move(runners))
 {
     setObjectName(QStringLiteral("cleanInactive"));
     for (const RunnerSnapshot& runner : runners_)
@@ -88,15 +87,10 @@ CleanInactiveConfirmView::Runners CleanInactiveConfirmView::selectedRunners() co
 
 QWidget* CleanInactiveConfirmView::summaryCard()
 {
-    ui::Card* card = ConfirmParts::card(4);
-    card->stack()->addWidget(new TextView(QStringLiteral("Frees"), ui::textFont(12), Tone::secondary));
-    total_ = new TextView({}, ui::textFont(30, QFont::Bold), Tone::primary);
-    total_->setObjectName(QStringLiteral("cleanInactive.total"));
-    card->stack()->addWidget(total_);
-    summary_ = new TextView({}, ui::textFont(12), Tone::secondary, TextView::Layout::wrapped);
-    summary_->setObjectName(QStringLiteral("cleanInactive.summary"));
-    card->stack()->addWidget(summary_);
-    return card;
+    const ConfirmParts::Summary summary = ConfirmParts::summaryCard(QStringLiteral("cleanInactive"));
+    total_ = summary.total;
+    summary_ = summary.line;
+    return summary.card;
 }
 
 QWidget* CleanInactiveConfirmView::runnerListCard()
@@ -160,18 +154,6 @@ QWidget* CleanInactiveConfirmView::oldLogsRow()
     return row;
 }
 
-void CleanInactiveConfirmView::setRunning(bool isRunning)
-{
-    isRunning_ = isRunning;
-    refresh();
-}
-
-void CleanInactiveConfirmView::setProgressText(const std::optional<std::string>& text)
-{
-    progressText_ = text;
-    refresh();
-}
-
 void CleanInactiveConfirmView::refresh()
 {
     const Runners selected = selectedRunners();
@@ -186,10 +168,10 @@ void CleanInactiveConfirmView::refresh()
     total_->setText(sizeText(freed));
     summary_->setText(summary(selected.size(), includeOldLogs_));
     oldLogsBytes_->setText(QStringLiteral("+") + sizeText(oldLogs));
-    confirmButton()->setText(isRunning_ ? QStringLiteral("Cleaning") : QStringLiteral("Clean ") + sizeText(freed));
+    confirmButton()->setText(isRunning() ? QStringLiteral("Cleaning") : QStringLiteral("Clean ") + sizeText(freed));
     confirmButton()->setAccessibleName(confirmButton()->text());
-    confirmButton()->setEnabled(!isRunning_ && !selected.empty());
-    progress_->setProgress(isRunning_, progressText_);
+    confirmButton()->setEnabled(!isRunning() && !selected.empty());
+    progress_->setProgress(isRunning(), progressText());
 }
 
 } // namespace corvane

@@ -36,19 +36,15 @@ public:
     Runners selectedRunners() const;
     const std::set<std::string>& selectedIDs() const { return selectedIDs_; }
     bool includeOldLogs() const { return includeOldLogs_; }
-    void setRunning(bool isRunning) override;
-    void setProgressText(const std::optional<std::string>& text) override;
 
 private:
     QWidget* summaryCard();
     QWidget* runnerListCard();
     QWidget* runnerRow(const RunnerSnapshot& runner);
     QWidget* oldLogsRow();
-    void refresh();
+    void refresh() override;
 
     Runners runners_;
-    bool isRunning_;
-    std::optional<std::string> progressText_;
     std::set<std::string> selectedIDs_;
     bool includeOldLogs_ = false;
     ui::TextView* total_ = nullptr;

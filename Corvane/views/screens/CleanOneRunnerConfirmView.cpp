@@ -39,7 +39,7 @@ CleanOneRunnerConfirmView::CleanOneRunnerConfirmView(RunnerSnapshot runner, bool
                                                      std::optional<std::string> progressText,
                                                      std::function<void()> onCancel,
                                                      std::function<void(Sections)> onConfirm, QWidget* parent)
-    : ConfirmationScreen(parent), runner_(std::move(runner)), isRunning_(isRunning), progressText_(std::move(progressText))
+    : ConfirmationScreen(isRunning, std::move(progressText), parent), runner_(std::move(runner))
 {
     setObjectName(QStringLiteral("cleanOne"));
     stack()->addWidget(ConfirmParts::header(QStringLiteral("Clean ") + QString::fromStdString(runner_.name),
@@ -65,20 +65,7 @@ CleanOneRunnerConfirmView::Sections CleanOneRunnerConfirmView::initialSections()
 
 std::int64_t CleanOneRunnerConfirmView::sectionBytes(const RunnerSnapshot& runner, CleanupSection section)
 {
-    if (!runner.diskUsage)
-        return 0;
-    const DiskUsageBreakdown& usage = *runner.diskUsage;
-    switch (section) {
-    case CleanupSection::checkouts:
-        return usage.checkoutsBytes;
-    case CleanupSection::toolCache:
-        return usage.toolCacheBytes;
-    case CleanupSection::actionsAndTemp:
-        return usage.actionsBytes + usage.tempBytes;
-    case CleanupSection::oldLogs:
-        return usage.oldLogsBytes;
-    }
-    return 0;
+    return runner.diskUsage ? cleanupSectionBytes(*runner.diskUsage, section) : 0;
 }
 
 std::int64_t CleanOneRunnerConfirmView::freedBytes(const RunnerSnapshot& runner, const Sections& sections)
@@ -98,15 +85,10 @@ QString CleanOneRunnerConfirmView::subtitle(const RunnerSnapshot& runner)
 
 QWidget* CleanOneRunnerConfirmView::summaryCard()
 {
-    ui::Card* card = ConfirmParts::card(4);
-    card->stack()->addWidget(new TextView(QStringLiteral("Frees"), ui::textFont(12), Tone::secondary));
-    total_ = new TextView({}, ui::textFont(30, QFont::Bold), Tone::primary);
-    total_->setObjectName(QStringLiteral("cleanOne.total"));
-    card->stack()->addWidget(total_);
-    summary_ = new TextView({}, ui::textFont(12), Tone::secondary, TextView::Layout::wrapped);
-    summary_->setObjectName(QStringLiteral("cleanOne.summary"));
-    card->stack()->addWidget(summary_);
-    return card;
+    const ConfirmParts::Summary summary = ConfirmParts::summaryCard(QStringLiteral("cleanOne"));
+    total_ = summary.total;
+    summary_ = summary.line;
+    return summary.card;
 }
 
 QWidget* CleanOneRunnerConfirmView::sectionsCard()
@@ -160,27 +142,15 @@ void CleanOneRunnerConfirmView::toggle(CleanupSection section, bool on)
     refresh();
 }
 
-void CleanOneRunnerConfirmView::setRunning(bool isRunning)
-{
-    isRunning_ = isRunning;
-    refresh();
-}
-
-void CleanOneRunnerConfirmView::setProgressText(const std::optional<std::string>& text)
-{
-    progressText_ = text;
-    refresh();
-}
-
 void CleanOneRunnerConfirmView::refresh()
 {
     const std::int64_t freed = freedBytes(runner_, selected_);
     total_->setText(sizeText(freed));
     summary_->setText(QStringLiteral("%1 of 4 sections · Can't be undone").arg(selected_.size()));
-    confirmButton()->setText(isRunning_ ? QStringLiteral("Cleaning") : QStringLiteral("Clean ") + sizeText(freed));
+    confirmButton()->setText(isRunning() ? QStringLiteral("Cleaning") : QStringLiteral("Clean ") + sizeText(freed));
     confirmButton()->setAccessibleName(confirmButton()->text());
-    confirmButton()->setEnabled(!isRunning_ && !selected_.empty());
-    progress_->setProgress(isRunning_, progressText_);
+    confirmButton()->setEnabled(!isRunning() && !selected_.empty());
+    progress_->setProgress(isRunning(), progressText());
 }
 
 } // namespace corvane

@@ -32,8 +32,6 @@ public:
     static QString subtitle(const RunnerSnapshot& runner);
 
     const Sections& selectedSections() const { return selected_; }
-    void setRunning(bool isRunning) override;
-    void setProgressText(const std::optional<std::string>& text) override;
 
 private:
     QWidget* summaryCard();
@@ -41,11 +39,9 @@ private:
     QWidget* sectionRow(CleanupSection section);
     QWidget* whatHappensBox();
     void toggle(CleanupSection section, bool on);
-    void refresh();
+    void refresh() override;
 
     RunnerSnapshot runner_;
-    bool isRunning_;
-    std::optional<std::string> progressText_;
     Sections selected_ = initialSections();
     ui::TextView* total_ = nullptr;
     ui::TextView* summary_ = nullptr;

@@ -13,11 +13,24 @@ namespace corvane {
 using ui::TextView;
 using ui::Tone;
 
-ConfirmationScreen::ConfirmationScreen(QWidget* parent) : QWidget(parent), stack_(new QVBoxLayout(this))
+ConfirmationScreen::ConfirmationScreen(bool isRunning, std::optional<std::string> progressText, QWidget* parent)
+    : QWidget(parent), isRunning_(isRunning), progressText_(std::move(progressText)), stack_(new QVBoxLayout(this))
 {
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(12);
     setFocusPolicy(Qt::StrongFocus);
+}
+
+void ConfirmationScreen::setRunning(bool isRunning)
+{
+    isRunning_ = isRunning;
+    refresh();
+}
+
+void ConfirmationScreen::setProgressText(const std::optional<std::string>& text)
+{
+    progressText_ = text;
+    refresh();
 }
 
 void ConfirmationScreen::addButtonRow(const QString& confirmText, Tone confirmTint, const QList<QKeySequence>& confirmKeys)
@@ -66,6 +79,18 @@ QWidget* header(const QString& title, const QString& titleID, const QString& sub
 }
 
 ui::Card* card(int spacing) { return new ui::Card(ui::CardLook::standard(), QMargins(14, 14, 14, 14), spacing); }
+
+Summary summaryCard(const QString& idPrefix)
+{
+    Summary summary{card(4), new TextView({}, ui::textFont(30, QFont::Bold), Tone::primary),
+                    new TextView({}, ui::textFont(12), Tone::secondary, TextView::Layout::wrapped)};
+    summary.card->stack()->addWidget(new TextView(QStringLiteral("Frees"), ui::textFont(12), Tone::secondary));
+    summary.total->setObjectName(idPrefix + QStringLiteral(".total"));
+    summary.card->stack()->addWidget(summary.total);
+    summary.line->setObjectName(idPrefix + QStringLiteral(".summary"));
+    summary.card->stack()->addWidget(summary.line);
+    return summary;
+}
 
 namespace {
 

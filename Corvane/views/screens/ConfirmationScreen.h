@@ -25,21 +25,27 @@ class TextView;
 class ConfirmationScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit ConfirmationScreen(QWidget* parent = nullptr);
+    ConfirmationScreen(bool isRunning, std::optional<std::string> progressText, QWidget* parent = nullptr);
 
     ui::Button* cancelButton() const { return cancel_; }
     ui::Button* confirmButton() const { return confirm_; }
 
     // The coordinator's `actionInProgress` and `cleanProgressText`.
-    virtual void setRunning(bool isRunning) = 0;
-    virtual void setProgressText(const std::optional<std::string>&) {}
+    bool isRunning() const { return isRunning_; }
+    const std::optional<std::string>& progressText() const { return progressText_; }
+    void setRunning(bool isRunning);
+    void setProgressText(const std::optional<std::string>& text);
 
 protected:
+    // Brings texts and enabled states up to date with the screen's state.
+    virtual void refresh() {}
     QVBoxLayout* stack() const { return stack_; }
     // The Cancel/Confirm row, appended to the stack; `confirmKeys` press Confirm while it is enabled.
     void addButtonRow(const QString& confirmText, ui::Tone confirmTint, const QList<QKeySequence>& confirmKeys);
 
 private:
+    bool isRunning_;
+    std::optional<std::string> progressText_;
     QVBoxLayout* stack_;
     ui::Button* cancel_ = nullptr;
     ui::Button* confirm_ = nullptr;
@@ -53,6 +59,14 @@ QWidget* header(const QString& title, const QString& titleID, const QString& sub
                 bool monospacedSubtitle = false);
 // The standard card: 14 points of padding, fill primary 5, outline primary 8, 16-point corners.
 ui::Card* card(int spacing);
+// The clean screens' summary: "Frees", the total in bold 30 points, and a summary line; the two
+// texts are named `idPrefix` + ".total" and ".summary".
+struct Summary {
+    ui::Card* card;
+    ui::TextView* total;
+    ui::TextView* line;
+};
+Summary summaryCard(const QString& idPrefix);
 // "What happens" steps: round numbered badges, or green check marks, beside 12-point texts.
 QWidget* numberedSteps(const QStringList& steps);
 QWidget* checkedSteps(const QStringList& steps);

@@ -7,7 +7,7 @@
 namespace corvane {
 
 QuitConfirmView::QuitConfirmView(std::function<void()> onCancel, std::function<void()> onConfirm, QWidget* parent)
-    : ConfirmationScreen(parent)
+    : ConfirmationScreen(false, {}, parent)
 {
     setObjectName(QStringLiteral("quit"));
     stack()->addWidget(ConfirmParts::header(

@@ -12,7 +12,6 @@ class QuitConfirmView : public ConfirmationScreen {
 public:
     QuitConfirmView(std::function<void()> onCancel, std::function<void()> onConfirm, QWidget* parent = nullptr);
 
-    void setRunning(bool) override {}
 };
 
 } // namespace corvane

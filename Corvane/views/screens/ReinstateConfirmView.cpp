@@ -28,7 +28,7 @@ ReinstateConfirmView::ReinstateConfirmView(RunnerSnapshot runner, const std::str
                                            std::function<void(std::string)> onLabelsTextEdited,
                                            std::function<void()> onCancel, std::function<void()> onConfirm,
                                            QWidget* parent)
-    : ConfirmationScreen(parent), runner_(std::move(runner)), isRunning_(isRunning)
+    : ConfirmationScreen(isRunning, {}, parent), runner_(std::move(runner))
 {
     setObjectName(QStringLiteral("reinstate"));
     stack()->addWidget(ConfirmParts::header(QStringLiteral("Reinstate ") + QString::fromStdString(runner_.name),
@@ -111,17 +111,11 @@ void ReinstateConfirmView::setLabelsText(const std::string& text)
         labels_->setCursorPosition(0);
 }
 
-void ReinstateConfirmView::setRunning(bool isRunning)
-{
-    isRunning_ = isRunning;
-    refresh();
-}
-
 void ReinstateConfirmView::refresh()
 {
-    confirmButton()->setText(isRunning_ ? QStringLiteral("Reinstating") : QStringLiteral("Reinstate"));
+    confirmButton()->setText(isRunning() ? QStringLiteral("Reinstating") : QStringLiteral("Reinstate"));
     confirmButton()->setAccessibleName(confirmButton()->text());
-    confirmButton()->setEnabled(!isRunning_);
+    confirmButton()->setEnabled(!isRunning());
 }
 
 } // namespace corvane

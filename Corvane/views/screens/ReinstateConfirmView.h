@@ -22,16 +22,14 @@ public:
     QLineEdit* labelsField() const { return labels_; }
     // The coordinator's text changed; the field follows unless it already shows it.
     void setLabelsText(const std::string& text);
-    void setRunning(bool isRunning) override;
 
 private:
     QWidget* detailsCard(const std::string& labelsText, std::function<void(std::string)> onLabelsTextEdited);
     QWidget* detailRow(const QString& label, QWidget* value, int extraPadding) const;
     QWidget* whatHappensCard() const;
-    void refresh();
+    void refresh() override;
 
     RunnerSnapshot runner_;
-    bool isRunning_;
     QLineEdit* labels_ = nullptr;
 };
 

@@ -14,7 +14,7 @@ using ui::Tone;
 
 RemoveConfirmView::RemoveConfirmView(RunnerSnapshot runner, bool isRunning, std::function<void()> onCancel,
                                      std::function<void()> onConfirm, QWidget* parent)
-    : ConfirmationScreen(parent), runner_(std::move(runner)), isRunning_(isRunning)
+    : ConfirmationScreen(isRunning, {}, parent), runner_(std::move(runner))
 {
     setObjectName(QStringLiteral("remove"));
     stack()->addWidget(ConfirmParts::header(
@@ -64,17 +64,11 @@ QWidget* RemoveConfirmView::whatHappensCard() const
     return card;
 }
 
-void RemoveConfirmView::setRunning(bool isRunning)
-{
-    isRunning_ = isRunning;
-    refresh();
-}
-
 void RemoveConfirmView::refresh()
 {
-    confirmButton()->setText(isRunning_ ? QStringLiteral("Removing") : QStringLiteral("Remove runner"));
+    confirmButton()->setText(isRunning() ? QStringLiteral("Removing") : QStringLiteral("Remove runner"));
     confirmButton()->setAccessibleName(confirmButton()->text());
-    confirmButton()->setEnabled(!isRunning_ && !runner_.localState.isBusy());
+    confirmButton()->setEnabled(!isRunning() && !runner_.localState.isBusy());
 }
 
 } // namespace corvane

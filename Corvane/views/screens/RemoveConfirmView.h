@@ -15,15 +15,13 @@ public:
     RemoveConfirmView(RunnerSnapshot runner, bool isRunning, std::function<void()> onCancel,
                       std::function<void()> onConfirm, QWidget* parent = nullptr);
 
-    void setRunning(bool isRunning) override;
 
 private:
     QWidget* trashCard() const;
     QWidget* whatHappensCard() const;
-    void refresh();
+    void refresh() override;
 
     RunnerSnapshot runner_;
-    bool isRunning_;
 };
 
 } // namespace corvane

@@ -15,7 +15,7 @@ using ui::Tone;
 ServiceActionConfirmView::ServiceActionConfirmView(RunnerSnapshot runner, ServiceAction action, bool isRunning,
                                                    std::function<void()> onCancel, std::function<void()> onConfirm,
                                                    QWidget* parent)
-    : ConfirmationScreen(parent), runner_(std::move(runner)), action_(action), isRunning_(isRunning)
+    : ConfirmationScreen(isRunning, {}, parent), runner_(std::move(runner)), action_(action)
 {
     setObjectName(QStringLiteral("serviceAction"));
     const QString word = QString::fromStdString(coordinator::actionWord(action));
@@ -57,15 +57,9 @@ QWidget* ServiceActionConfirmView::warningCard()
     return card;
 }
 
-void ServiceActionConfirmView::setRunning(bool isRunning)
-{
-    isRunning_ = isRunning;
-    refresh();
-}
-
 void ServiceActionConfirmView::refresh()
 {
-    confirmButton()->setEnabled(!isRunning_ && (!warnsOfBusyJob(runner_, action_) || confirmedBusyJobStop_));
+    confirmButton()->setEnabled(!isRunning() && (!warnsOfBusyJob(runner_, action_) || confirmedBusyJobStop_));
 }
 
 } // namespace corvane

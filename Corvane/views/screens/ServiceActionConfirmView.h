@@ -28,15 +28,13 @@ public:
     static QString warningText(ServiceAction action);
 
     bool confirmedBusyJobStop() const { return confirmedBusyJobStop_; }
-    void setRunning(bool isRunning) override;
 
 private:
     QWidget* warningCard();
-    void refresh();
+    void refresh() override;
 
     RunnerSnapshot runner_;
     ServiceAction action_;
-    bool isRunning_;
     bool confirmedBusyJobStop_ = false;
 };
 
