@@ -3,11 +3,13 @@
 //   corvane-view-screenshots [OUTPUT_FOLDER] [--scale N]
 #include "ScreenshotScenarios.h"
 #include "ViewTestSupport.h"
+#include "views/MenuBarLabel.h"
 #include "views/PopoverRootView.h"
 #include "views/widgets/ViewStyle.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QPixmap>
 
 #include <cstdio>
@@ -45,6 +47,28 @@ bool render(const Scenario& scenario, const QString& appearance, const QDir& fol
     return saved;
 }
 
+// The menu-bar label in its four kinds of state, side by side on a menu-bar strip, at twice the size.
+bool renderMenuBarLabels(const QString& appearance, const QPalette& palette, const QDir& folder)
+{
+    const corvane::MenuBarStatus statuses[] = {{0, false}, {1, false}, {0, true}, {3, true}};
+    constexpr int scale = 2;
+    QImage strip(QSize(240, 28) * scale, QImage::Format_ARGB32_Premultiplied);
+    strip.setDevicePixelRatio(scale);
+    strip.fill(palette.color(QPalette::Window));
+    QPainter painter(&strip);
+    int x = 12;
+    for (const corvane::MenuBarStatus& status : statuses) {
+        const QImage label = corvane::MenuBarLabel::image(status, scale);
+        painter.drawImage(QPointF(x, 5), label);
+        x += static_cast<int>(label.width() / label.devicePixelRatio()) + 28;
+    }
+    painter.end();
+    const QString file = folder.filePath("menubar-label-" + appearance + ".png");
+    const bool saved = strip.save(file);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -70,6 +94,7 @@ int main(int argc, char** argv)
                                                         {"dark", corvane::ui::darkPalette()}};
     for (const auto& [name, palette] : appearances) {
         QApplication::setPalette(palette);
+        ok = renderMenuBarLabels(name, palette, folder) && ok;
         for (const Scenario& scenario : corvane::screenshots::scenarios())
             ok = render(scenario, name, folder) && ok;
     }
