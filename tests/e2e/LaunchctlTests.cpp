@@ -81,9 +81,12 @@ TEST(Launchctl, BootoutEndsTheWholeServiceAndPrintThenFails)
     pid_t supervisor = static_cast<pid_t>(*status.pid);
     std::vector<pid_t> service;
     // The listener, the worker, two steps, and a daemon the job left in a session of its own.
-    ASSERT_TRUE(sim::pollUntil(patience, [&] { return (service = sim::descendantsOf(supervisor)).size() == 5; }));
-    EXPECT_TRUE(std::any_of(service.begin(), service.end(), [&](pid_t pid) {
-        return sim::readProcStat(pid).value_or(sim::ProcStat{}).processGroup != supervisor;
+    // The daemon leaves the service's process group a moment after it is started: wait for both.
+    ASSERT_TRUE(sim::pollUntil(patience, [&] {
+        service = sim::descendantsOf(supervisor);
+        return service.size() == 5 && std::any_of(service.begin(), service.end(), [&](pid_t pid) {
+                   return sim::readProcStat(pid).value_or(sim::ProcStat{}).processGroup != supervisor;
+               });
     }));
     ToolRun bootout = launchctl(*machine, {"bootout", serviceTarget(*machine, "mac-1")});
     ASSERT_EQ(bootout.exitCode, 0) << bootout.err;
