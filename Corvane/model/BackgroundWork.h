@@ -35,12 +35,13 @@ using DiskMeasurement = std::pair<std::string, DiskUsageBreakdown>;
 std::vector<DiskMeasurement> measureEach(const CoordinatorCollaborators& collaborators,
                                          const std::vector<DiskMeasurementRequest>& requests);
 
-// Reads the process list and discovers the runners from it on the shared pool, off the calling thread.
+// Reads the process list and discovers the runners from it on the shared pool, off the calling thread;
+// neither discovery nor sampling looks at working directories, so they are not read.
 // The added folders are read by the caller on its own thread and passed in.
 QFuture<LocalReading> readLocally(std::shared_ptr<const CoordinatorCollaborators> collaborators,
                                   std::vector<std::filesystem::path> userAddedRoots);
 
-// The process list, read on the shared pool.
+// The process list without working directories (no caller here looks at them), read on the shared pool.
 QFuture<std::vector<ProcessInfoSnapshot>> readProcesses(std::shared_ptr<const CoordinatorCollaborators> collaborators);
 
 // Waits for the future and moves its result out. Awaiting a QFuture itself copies the result,

@@ -10,6 +10,11 @@ class LiveProcessTable : public ProcessTableReading {
 public:
     std::uint32_t currentUserID() const override;
     std::vector<ProcessInfoSnapshot> listProcesses() const override;
+    // Skips one link read per process of the user: about a fifth of the reading.
+    std::vector<ProcessInfoSnapshot> listProcessesWithoutWorkingDirectories() const override;
+
+private:
+    std::vector<ProcessInfoSnapshot> list(bool withWorkingDirectories) const;
 };
 
 } // namespace corvane

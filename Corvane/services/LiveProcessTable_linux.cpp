@@ -169,7 +169,8 @@ Date startDate(std::uint64_t startTicks, const SystemConstants& constants)
     return Date(std::chrono::duration_cast<Date::duration>(std::chrono::microseconds(micros)));
 }
 
-std::optional<ProcessInfoSnapshot> readProcess(int procFD, std::string_view pidName, std::int32_t pid, std::uint32_t currentUser)
+std::optional<ProcessInfoSnapshot> readProcess(int procFD, std::string_view pidName, std::int32_t pid, std::uint32_t currentUser,
+                                               bool withWorkingDirectory)
 {
     ProcPath at(pidName);
     struct stat owner {};
@@ -198,6 +199,8 @@ std::optional<ProcessInfoSnapshot> readProcess(int procFD, std::string_view pidN
     process.startTime = startDate(fields->startTicks, constants);
     process.cpuTimeSeconds = static_cast<double>(fields->userTicks + fields->systemTicks) / static_cast<double>(constants.ticksPerSecond);
     process.footprintBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(fields->residentPages, 0)) * constants.pageSize;
+    if (!withWorkingDirectory)
+        return process;
     if (auto cwd = readLinkText(procFD, at("cwd")); !cwd.empty())
         process.workingDirectory = std::move(cwd);
     return process;
@@ -216,7 +219,11 @@ std::optional<std::int32_t> pidFromName(std::string_view name)
 
 std::uint32_t LiveProcessTable::currentUserID() const { return ::getuid(); }
 
-std::vector<ProcessInfoSnapshot> LiveProcessTable::listProcesses() const
+std::vector<ProcessInfoSnapshot> LiveProcessTable::listProcesses() const { return list(true); }
+
+std::vector<ProcessInfoSnapshot> LiveProcessTable::listProcessesWithoutWorkingDirectories() const { return list(false); }
+
+std::vector<ProcessInfoSnapshot> LiveProcessTable::list(bool withWorkingDirectories) const
 {
     std::vector<ProcessInfoSnapshot> processes;
     DIR* listing = ::opendir("/proc");
@@ -229,7 +236,7 @@ std::vector<ProcessInfoSnapshot> LiveProcessTable::listProcesses() const
         if (name.size() > 10)
             continue;
         if (auto pid = pidFromName(name))
-            if (auto process = readProcess(procFD, name, *pid, currentUser))
+            if (auto process = readProcess(procFD, name, *pid, currentUser, withWorkingDirectories))
                 processes.push_back(std::move(*process));
     }
     ::closedir(listing);

@@ -104,6 +104,20 @@ TEST(LiveProcessTable, ListsTheCallingProcessWithItsParentExecutableAndFolder)
     EXPECT_EQ(LiveProcessTable().currentUserID(), ::getuid());
 }
 
+TEST(LiveProcessTable, TheListingWithoutWorkingDirectoriesLeavesOnlyThemOut)
+{
+    LiveProcessTable table;
+    auto full = find(table.listProcesses(), ::getpid());
+    auto light = find(table.listProcessesWithoutWorkingDirectories(), ::getpid());
+    ASSERT_TRUE(full && light);
+    EXPECT_EQ(light->workingDirectory, std::nullopt);
+    EXPECT_EQ(light->executablePath, full->executablePath);
+    EXPECT_EQ(light->ppid, full->ppid);
+    EXPECT_EQ(light->uid, full->uid);
+    EXPECT_EQ(light->startTime, full->startTime);
+    EXPECT_GE(light->cpuTimeSeconds, full->cpuTimeSeconds);
+}
+
 TEST(LiveProcessTable, StartTimeIsStableAndCPUTimeNeverDecreases)
 {
     LiveProcessTable table;
