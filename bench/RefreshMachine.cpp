@@ -210,7 +210,10 @@ void RefreshMachine::workOneTick()
     fixedTable_->setProcesses(fixedProcesses_);
 }
 
-std::vector<ProcessInfoSnapshot> RefreshMachine::listProcesses() const { return table_->listProcesses(); }
+std::vector<ProcessInfoSnapshot> RefreshMachine::listProcesses() const
+{
+    return table_->listProcessesWithoutWorkingDirectories();
+}
 
 std::vector<DiscoveredRunner> RefreshMachine::discover(const std::vector<ProcessInfoSnapshot>& processes) const
 {
