@@ -1,0 +1,45 @@
+// Lays out the simulated machine bench/idle-cost runs the application on: a scenario of the
+// simulator by name, or "still": ten idle runners under their services across three repositories,
+// where nothing changes while the application watches (the machine for counting redraws).
+// Usage: corvane-idle-machine SCENARIO DIR
+#include "Sandbox.h"
+#include "Scenario.h"
+#include "SimError.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace {
+
+corvane::sim::ScenarioSpec stillMachine()
+{
+    corvane::sim::ScenarioSpec spec{"still", "ten idle runners under their services; nothing changes", {}, {}, true, {}};
+    const char* repositories[] = {"octo-org/build-tools", "octo-org/web-app", "acme/ios-app"};
+    for (int i = 0; i < 10; ++i) {
+        corvane::sim::RunnerSpec runner;
+        runner.name = "idle-" + std::to_string(i + 1);
+        runner.repo = repositories[i % 3];
+        spec.runners.push_back(runner);
+    }
+    return spec;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s SCENARIO|still DIR\n", argv[0]);
+        return 2;
+    }
+    try {
+        const std::string name = argv[1];
+        const auto spec = name == "still" ? stillMachine() : corvane::sim::scenarioNamed(name);
+        corvane::sim::Sandbox::build(argv[2], spec, CORVANE_SIM_PROGRAM);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
+        return 1;
+    }
+    return 0;
+}
