@@ -1,51 +1,50 @@
 #include "PopoverContent.h"
 
 #include "CorvaneApp.h"
-#include "model/PopoverViewModel.h"
+#include "SettingsStore.h"
+#include "views/MenuBarLabel.h"
+#include "views/PopoverRootView.h"
 
-#include <QLabel>
-#include <QPainter>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QStringList>
 
 namespace corvane {
 
-// Provisional until the views land.
-StatusItem::Label menuBarLabel(const MenuBarStatus& status)
+// Drawn at twice the tray's size, so the icon stays sharp on high-density screens.
+constexpr qreal labelPixelRatio = 2;
+
+PopoverContent::PopoverContent(CorvaneApp& app)
+    : m_app(app)
+    , m_welcomeFlag(app.settings())
 {
-    QImage image(36, 36, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(status.busyCount > 0 ? QColor(255, 149, 0) : QColor(52, 199, 89));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(image.rect().adjusted(4, 4, -4, -4));
-    painter.end();
-    return {image, status.busyCount > 0 ? QStringLiteral("Corvane, %1 jobs running").arg(status.busyCount)
-                                        : QStringLiteral("Corvane")};
 }
 
-QWidget* makePopoverContent(CorvaneApp& app, QWidget* parent)
+StatusItem::Label PopoverContent::menuBarLabel(const MenuBarStatus& status)
 {
-    auto* content = new QWidget(parent);
-    auto* layout = new QVBoxLayout(content);
-    auto* list = new QLabel(content);
-    auto update = [list, &app] {
-        QString text;
-        for (const RunnerSnapshot& runner : app.viewModel().runners())
-            text += QString::fromStdString(runner.name) + u'\n';
-        list->setText(text.isEmpty() ? QStringLiteral("No runners") : text);
+    return {MenuBarLabel::image(status, labelPixelRatio), MenuBarLabel::spokenLabel(status)};
+}
+
+QWidget* PopoverContent::make(QWidget* parent)
+{
+    CorvaneApp& app = m_app;
+    PopoverActions actions{
+        .onAddRunnerFolder = [&app] { app.addRunnerFolder(); },
+        .onQuit = [&app] { app.quit(); },
+        .openTerminal = [&app] { app.openTerminal(); },
+        .setOpenAtLogin = [&app](bool open) { app.setOpenAtLogin(open); },
     };
-    update();
-    QObject::connect(&app.viewModel(), &PopoverViewModel::runnersChanged, list, update);
-    layout->addWidget(list);
-    auto* add = new QPushButton(QStringLiteral("Add runner folder"), content);
-    QObject::connect(add, &QPushButton::clicked, &app, [&app] { app.addRunnerFolder(); });
-    layout->addWidget(add);
-    auto* quit = new QPushButton(QStringLiteral("Quit"), content);
-    QObject::connect(quit, &QPushButton::clicked, &app, [&app] { app.quit(); });
-    layout->addWidget(quit);
-    return content;
+    // The views keep the welcome screen away in a UI-test run, which they tell by this argument.
+    const QStringList arguments = app.modes().isUITest ? QStringList{QStringLiteral("-CV_UI_TEST")} : QStringList{};
+    return new PopoverRootView(app.viewModel(), m_welcomeFlag, std::move(actions), arguments, parent);
+}
+
+bool PopoverContent::WelcomeFlag::hasCompletedWelcome() const
+{
+    return m_settings.hasCompletedWelcome();
+}
+
+void PopoverContent::WelcomeFlag::setHasCompletedWelcome(bool completed)
+{
+    m_settings.setHasCompletedWelcome(completed);
 }
 
 } // namespace corvane

@@ -41,7 +41,7 @@ PopoverWindow::PopoverWindow(Kind kind, const ContentFactory& makeContent, While
     layout->setContentsMargins(0, 0, 0, 0);
     m_content = makeContent(this);
     if (m_content)
-        layout->addWidget(m_content);
+        layout->addWidget(m_content, 0, Qt::AlignTop);
     setFixedWidth(popoverWidth);
 }
 
@@ -88,9 +88,10 @@ bool PopoverWindow::event(QEvent* event)
         // The content changed screens: follow its height, and keep a popup on its anchor (a popup
         // above a bottom panel grows upwards).
         const bool handled = QWidget::event(event);
-        if (m_kind == Kind::popup && isVisible()) {
+        if (isVisible()) {
             resize(fittedSize());
-            placeAtAnchor();
+            if (m_kind == Kind::popup)
+                placeAtAnchor();
         }
         return handled;
     }

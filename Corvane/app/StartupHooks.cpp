@@ -25,9 +25,11 @@ void saveScreenshot(const CorvaneApp& app, const QString& path)
 
 StartupHooks StartupHooks::from(const QProcessEnvironment& environment)
 {
+    const double delaySeconds = environment.value(screenshotDelayVariable).toDouble();
     return StartupHooks{
         .quitAfterFirstRefresh = environment.value(quitVariable) == QStringLiteral("1"),
         .screenshotPath = environment.value(screenshotVariable),
+        .screenshotDelay = std::chrono::milliseconds(delaySeconds > 0 ? static_cast<long long>(delaySeconds * 1000) : 0),
     };
 }
 
@@ -38,8 +40,10 @@ void StartupHooks::install(CorvaneApp& app) const
     if (!quitAfterFirstRefresh && screenshotPath.isEmpty())
         return;
     QObject::connect(&app, &CorvaneApp::firstFullRefreshFinished, &app, [&app, hooks = *this] {
-        // One more turn of the event loop, so the popover has laid out what the refresh published.
-        QTimer::singleShot(0, &app, [&app, hooks] {
+        // At least one more turn of the event loop, so the popover has laid out what the refresh
+        // published.
+        const auto delay = hooks.screenshotPath.isEmpty() ? std::chrono::milliseconds(0) : hooks.screenshotDelay;
+        QTimer::singleShot(delay, &app, [&app, hooks] {
             if (!hooks.screenshotPath.isEmpty())
                 saveScreenshot(app, hooks.screenshotPath);
             if (hooks.quitAfterFirstRefresh)

@@ -3,6 +3,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <chrono>
+
 namespace corvane {
 
 class CorvaneApp;
@@ -13,13 +15,17 @@ class CorvaneApp;
 //                                       quit through the quit path
 //   CORVANE_SCREENSHOT=FILE             open the popover at start and, after the first full
 //                                       refresh, save it to FILE as a PNG image
+//   CORVANE_SCREENSHOT_DELAY=SECONDS    take that picture so many seconds later (jobs starting,
+//                                       CPU trends filling); a quit asked for waits for it
 // Test runs have no refresh loop, so neither fires there.
 struct StartupHooks {
     static constexpr const char* quitVariable = "CORVANE_QUIT_AFTER_FIRST_REFRESH";
     static constexpr const char* screenshotVariable = "CORVANE_SCREENSHOT";
+    static constexpr const char* screenshotDelayVariable = "CORVANE_SCREENSHOT_DELAY";
 
     bool quitAfterFirstRefresh = false;
     QString screenshotPath;
+    std::chrono::milliseconds screenshotDelay{0};
 
     static StartupHooks from(const QProcessEnvironment& environment);
     void install(CorvaneApp& app) const;

@@ -38,9 +38,9 @@ int main(int argc, char* argv[])
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const corvane::LaunchModes modes = corvane::LaunchModes::from(QApplication::arguments(), environment);
     auto app = std::make_unique<corvane::CorvaneApp>(modes, corvane::CorvaneApp::platformParts(environment));
-    corvane::CorvaneApp& shell = *app;
-    app->showMenuBarItem(corvane::StatusItem::presentationForThisDesktop(), corvane::menuBarLabel,
-                         [&shell](QWidget* parent) { return corvane::makePopoverContent(shell, parent); });
+    corvane::PopoverContent content(*app);
+    app->showMenuBarItem(corvane::StatusItem::presentationForThisDesktop(), corvane::PopoverContent::menuBarLabel,
+                         [&content](QWidget* parent) { return content.make(parent); });
     corvane::StartupHooks::from(environment).install(*app);
 
     const int status = QApplication::exec();

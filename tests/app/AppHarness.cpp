@@ -1,5 +1,6 @@
 #include "AppHarness.h"
 
+#include "TerminalLauncher.h"
 #include "config/RunnerConfig.h"
 #include "model/PopoverViewModel.h"
 
@@ -84,6 +85,14 @@ CorvaneApp::Parts AppHarness::parts()
     };
     parts.updateFramework = [record = record] { return std::make_unique<RecordingUpdateFramework>(record); };
     parts.loginItem = std::make_shared<RecordingLoginItem>(record);
+    // A desktop whose only terminal is xterm.
+    parts.terminal = std::make_shared<const TerminalLauncher>(
+        environmentOf({"HOME=" + QString::fromStdString(appHome)}),
+        [](const QString& name) { return name == "xterm" ? QStringLiteral("/usr/bin/xterm") : QString(); },
+        [record = record](const TerminalCommand& command, const QString&) {
+            record->terminalsOpened.push_back(command.program);
+            return true;
+        });
     parts.chooseFolder = [record = record] {
         ++record->chooserCalls;
         return record->chosenFolder;

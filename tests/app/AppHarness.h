@@ -25,12 +25,13 @@ inline constexpr std::uint32_t appUserID = 501;
 inline const std::string appHome = "/home/me";
 
 // What the application asked of the platform: the folder chooser, the termination, the login
-// item and the update framework.
+// item, the terminal and the update framework.
 struct PlatformRecord {
     int chooserCalls = 0;
     std::optional<std::filesystem::path> chosenFolder;
     int terminations = 0;
     std::vector<std::string> loginItemCalls;
+    std::vector<QString> terminalsOpened; // the programs started, each detached
     bool updateFrameworkStarted = false;
 };
 
