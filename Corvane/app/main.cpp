@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QIcon>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -18,9 +20,17 @@ namespace {
 // next turns; waiting for that (bounded) lets it end instead of being cut off.
 void finishPendingWork(const std::weak_ptr<const void>& pending)
 {
+    if (pending.expired())
+        return;
     const QDeadlineTimer deadline(std::chrono::seconds(5));
-    while (!pending.expired() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (pending.expired() || deadline.hasExpired())
+            loop.quit();
+    });
+    check.start(std::chrono::milliseconds(20));
+    loop.exec();
 }
 
 } // namespace
