@@ -1,0 +1,137 @@
+// The user actions of the command line: each refreshes, picks its runners, refuses what the
+// popover would not offer, shows the confirmation screen's text, asks, and runs the coordinator's
+// own operation, so preconditions, guards and result texts are the popover's.
+#include "ConfirmationTexts.h"
+#include "ProgressEcho.h"
+#include "RunnerRules.h"
+#include "Session.h"
+#include "StatusReport.h"
+#include "model/PopoverViewModel.h"
+#include "state/RunnerFormatting.h"
+
+#include <algorithm>
+
+namespace corvane::ctl {
+
+namespace {
+
+// The popover offers "Review and clean" from this much reclaimable cache on.
+constexpr std::int64_t reviewAndCleanThreshold = 100'000'000;
+
+bool contains(const std::vector<RunnerSnapshot>& runners, const RunnerSnapshot& runner)
+{
+    return std::any_of(runners.begin(), runners.end(), [&runner](const RunnerSnapshot& r) { return r.id == runner.id; });
+}
+
+} // namespace
+
+QCoro::Task<int> Session::clean(CleanCommand command, bool yes)
+{
+    const StatusView view = co_await refreshed();
+    std::vector<RunnerSnapshot> runners;
+    std::string screens;
+    for (const std::string& argument : command.runners) {
+        auto runner = offered(view, argument, [&view](const RunnerSnapshot& r) { return cleanRefusal(r, view.now); });
+        if (!runner)
+            co_return ExitStatus::refused;
+        if (contains(runners, *runner))
+            continue;
+        screens += (screens.empty() ? "" : "\n") + cleanOneRunnerScreen(*runner, command.sections);
+        runners.push_back(*runner);
+    }
+    if (!confirmed(screens, yes))
+        co_return ExitStatus::refused;
+    {
+        ProgressEcho echo(deps_.viewModel, deps_.console);
+        co_await deps_.viewModel.clean(runners, command.sections);
+    }
+    co_return reportResult();
+}
+
+QCoro::Task<int> Session::cleanInactive(CleanInactiveCommand command, bool yes)
+{
+    const StatusView view = co_await refreshed();
+    std::set<std::string> excepted;
+    for (const std::string& argument : command.except) {
+        auto runner = select(view, argument);
+        if (!runner)
+            co_return ExitStatus::refused;
+        excepted.insert(runner->id);
+    }
+    if (view.reclaimableBytesTotal < reviewAndCleanThreshold) {
+        deps_.console.out("Nothing to review: the inactive runners hold " +
+                          RunnerFormatting::formatSize(view.reclaimableBytesTotal) +
+                          " of cache you can reclaim, less than 100 MB. Clean one runner with corvanectl clean RUNNER.\n");
+        co_return ExitStatus::success;
+    }
+    std::set<std::string> selected;
+    std::vector<RunnerSnapshot> runners;
+    for (const RunnerSnapshot& runner : view.cleanableInactiveRunners)
+        if (!excepted.count(runner.id)) {
+            selected.insert(runner.id);
+            runners.push_back(runner);
+        }
+    if (runners.empty())
+        co_return refuse("Every inactive runner is left out; nothing to clean.");
+    std::set<CleanupSection> sections = defaultCleanSections();
+    if (command.oldLogs)
+        sections.insert(CleanupSection::oldLogs);
+    if (!confirmed(cleanInactiveScreen(view.cleanableInactiveRunners, selected, command.oldLogs), yes))
+        co_return ExitStatus::refused;
+    {
+        ProgressEcho echo(deps_.viewModel, deps_.console);
+        co_await deps_.viewModel.clean(runners, sections);
+    }
+    co_return reportResult();
+}
+
+QCoro::Task<int> Session::service(ServiceCommand command, bool yes)
+{
+    const StatusView view = co_await refreshed();
+    const std::string word = coordinator::actionWord(command.action);
+    const bool isStart = command.action == coordinator::ServiceAction::start;
+    auto runner = offered(view, command.runner, [&](const RunnerSnapshot& r) {
+        return isStart ? startRefusal(r, view.now) : stopOrRestartRefusal(r, word, command.force, view.now);
+    });
+    if (!runner)
+        co_return ExitStatus::refused;
+    const bool warns = !isStart && runner->localState.isBusy();
+    if (!confirmed(serviceActionScreen(*runner, word, warns, command.force), yes))
+        co_return ExitStatus::refused;
+    co_await deps_.viewModel.performServiceAction(*runner, command.action);
+    co_return reportResult();
+}
+
+QCoro::Task<int> Session::remove(RemoveCommand command, bool yes)
+{
+    const StatusView view = co_await refreshed();
+    auto runner = offered(view, command.runner, [&view](const RunnerSnapshot& r) {
+        return removeRefusal(r, view.isUnregistered(r), view.now);
+    });
+    if (!runner)
+        co_return ExitStatus::refused;
+    if (!confirmed(removeScreen(*runner), yes))
+        co_return ExitStatus::refused;
+    co_await deps_.viewModel.remove(*runner);
+    co_return reportResult();
+}
+
+QCoro::Task<int> Session::reinstate(ReinstateCommand command, bool yes)
+{
+    const StatusView view = co_await refreshed();
+    auto runner = offered(view, command.runner, [&view](const RunnerSnapshot& r) {
+        return reinstateRefusal(r, view.isUnregistered(r), view.now);
+    });
+    if (!runner)
+        co_return ExitStatus::refused;
+    PopoverViewModel& viewModel = deps_.viewModel;
+    viewModel.beginReinstate(*runner);
+    if (command.labels)
+        viewModel.setReinstateLabelsText(*command.labels);
+    if (!confirmed(reinstateScreen(*runner, viewModel.reinstateLabelsText()), yes))
+        co_return ExitStatus::refused;
+    co_await viewModel.reinstate(*runner);
+    co_return reportResult();
+}
+
+} // namespace corvane::ctl

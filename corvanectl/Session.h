@@ -1,0 +1,77 @@
+#pragma once
+
+#include "CommandLine.h"
+#include "Console.h"
+#include "StatusView.h"
+
+#include <QCoro/QCoroTask>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace corvane {
+class FileSystemReader;
+class PopoverViewModel;
+} // namespace corvane
+
+namespace corvane::ctl {
+
+namespace ExitStatus {
+inline constexpr int success = 0;
+// The action ran and ended with an error banner (or a report could not be written).
+inline constexpr int actionFailed = 1;
+// Usage error, unknown or ambiguous runner, action not offered for the runner, not confirmed.
+inline constexpr int refused = 2;
+} // namespace ExitStatus
+
+// Runs one invocation against the coordinator: a full refresh, then the report, or the action with
+// the same offer rules, confirmation texts and result banner as the popover. The session must
+// outlive the task run() returns; nothing else runs on the coordinator meanwhile.
+class Session {
+public:
+    struct Dependencies {
+        PopoverViewModel& viewModel;
+        Console& console;
+        // The coordinator's reader: what the add-folder flow checks the folder with.
+        std::shared_ptr<const FileSystemReader> fileReader;
+        // Stores a folder among the user-added folders (the settings the application reads).
+        std::function<void(const std::filesystem::path&)> addUserAddedRoot;
+    };
+
+    explicit Session(Dependencies dependencies) : deps_(std::move(dependencies)) {}
+
+    QCoro::Task<int> run(Invocation invocation);
+
+private:
+    QCoro::Task<int> status(StatusCommand command);
+    QCoro::Task<int> metrics(MetricsCommand command);
+    QCoro::Task<int> clean(CleanCommand command, bool yes);
+    QCoro::Task<int> cleanInactive(CleanInactiveCommand command, bool yes);
+    QCoro::Task<int> service(ServiceCommand command, bool yes);
+    QCoro::Task<int> remove(RemoveCommand command, bool yes);
+    QCoro::Task<int> reinstate(ReinstateCommand command, bool yes);
+    QCoro::Task<int> addFolder(AddFolderCommand command);
+
+    // A full refresh, then the state as values.
+    QCoro::Task<StatusView> refreshed();
+    // The runner an argument names, or none after explaining why on the error stream.
+    std::optional<RunnerSnapshot> select(const StatusView& view, const std::string& argument);
+    // The same, when the action is offered for it; `refusal` says why it would not be.
+    std::optional<RunnerSnapshot> offered(
+        const StatusView& view, const std::string& argument,
+        const std::function<std::optional<std::string>(const RunnerSnapshot&)>& refusal);
+    int refuse(const std::string& message);
+    // Shows the confirmation screen and asks; true to go on. Each action then awaits the coordinator
+    // directly: a helper coroutine handed the screen text and the action as temporaries crashed,
+    // because GCC 12 destroys temporaries of a co_await expression twice.
+    bool confirmed(const std::string& screen, bool yes);
+    // The action's result banner, on standard output or, for an error, on the error stream.
+    int reportResult();
+
+    Dependencies deps_;
+};
+
+} // namespace corvane::ctl

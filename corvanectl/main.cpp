@@ -1,0 +1,39 @@
+// corvanectl: Corvane's command-line front end, over the same coordinator, collaborators and
+// settings as the tray application.
+#include "CommandLine.h"
+#include "Console.h"
+#include "ApplicationCollaborators.h"
+#include "PlatformPaths.h"
+#include "Session.h"
+#include "SettingsStore.h"
+#include "model/PopoverViewModel.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+int main(int argc, char* argv[])
+{
+    using namespace corvane;
+    QCoreApplication application(argc, argv);
+    ctl::StandardConsole console;
+
+    const ctl::ParsedCommandLine parsed = ctl::parseCommandLine(QCoreApplication::arguments().mid(1));
+    if (auto* help = std::get_if<ctl::HelpRequest>(&parsed)) {
+        console.out(help->text);
+        return ctl::ExitStatus::success;
+    }
+    if (auto* error = std::get_if<ctl::UsageError>(&parsed)) {
+        console.err(error->message + "\n");
+        return ctl::ExitStatus::refused;
+    }
+
+    auto settings = std::make_shared<SettingsStore>();
+    CoordinatorCollaborators collaborators = ctl::applicationCollaborators(PlatformPaths(), settings);
+    auto fileReader = collaborators.fileReader;
+    PopoverViewModel viewModel(std::move(collaborators));
+    ctl::Session session({viewModel, console, fileReader,
+                          [settings](const std::filesystem::path& folder) { settings->addUserAddedRoot(folder); }});
+    return QCoro::waitFor(session.run(std::get<ctl::Invocation>(parsed)));
+}
