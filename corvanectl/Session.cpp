@@ -14,6 +14,8 @@
 #include "model/PopoverViewModel.h"
 #include "state/RunnerFormatting.h"
 
+#include <QCoro/QCoroTimer>
+
 #include <algorithm>
 #include <system_error>
 
@@ -63,6 +65,17 @@ QCoro::Task<int> Session::run(Invocation invocation)
 QCoro::Task<StatusView> Session::refreshed()
 {
     co_await deps_.viewModel.fullRefresh();
+    co_return statusViewOf(deps_.viewModel);
+}
+
+QCoro::Task<StatusView> Session::refreshedAndSampled()
+{
+    co_await deps_.viewModel.fullRefresh();
+    if (deps_.pause)
+        co_await deps_.pause(cpuSamplingWindow);
+    else
+        co_await QCoro::sleepFor(cpuSamplingWindow);
+    co_await deps_.viewModel.lightRefresh();
     co_return statusViewOf(deps_.viewModel);
 }
 
@@ -119,7 +132,7 @@ int Session::reportResult()
 
 QCoro::Task<int> Session::status(StatusCommand command)
 {
-    const StatusView view = co_await refreshed();
+    const StatusView view = co_await refreshedAndSampled();
     if (command.json)
         deps_.console.out(statusJson(view).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
     else
@@ -129,7 +142,7 @@ QCoro::Task<int> Session::status(StatusCommand command)
 
 QCoro::Task<int> Session::metrics(MetricsCommand command)
 {
-    const std::string exposition = metricsExposition(co_await refreshed());
+    const std::string exposition = metricsExposition(co_await refreshedAndSampled());
     if (!command.outputFile) {
         deps_.console.out(exposition);
         co_return ExitStatus::success;

@@ -34,6 +34,6 @@ int main(int argc, char* argv[])
     auto fileReader = collaborators.fileReader;
     PopoverViewModel viewModel(std::move(collaborators));
     ctl::Session session({viewModel, console, fileReader,
-                          [settings](const std::filesystem::path& folder) { settings->addUserAddedRoot(folder); }});
+                          [settings](const std::filesystem::path& folder) { settings->addUserAddedRoot(folder); }, {}});
     return QCoro::waitFor(session.run(std::get<ctl::Invocation>(parsed)));
 }

@@ -8,6 +8,15 @@ namespace corvane::ctl::test {
 
 using corvane::testing::CoordinatorHarness;
 
+namespace {
+
+QCoro::Task<> finished()
+{
+    co_return;
+}
+
+} // namespace
+
 SessionHarness::SessionHarness()
 {
     for (const auto& spec : {idle, busy, off, dropped})
@@ -31,8 +40,14 @@ int SessionHarness::run(const QStringList& arguments)
         return -1;
     }
     commandsBefore_ = h.commands->received().size();
+    // The sampling window passes on the manual clock at once.
     Session session({h.viewModel(), console, h.files,
-                     [this](const std::filesystem::path& folder) { h.addedRoots.push_back(folder); }});
+                     [this](const std::filesystem::path& folder) { h.addedRoots.push_back(folder); },
+                     [this](std::chrono::milliseconds window) {
+                         h.advance(std::chrono::duration<double>(window).count());
+                         ++pauses;
+                         return finished();
+                     }});
     return corvane::testing::awaitTask(session.run(std::get<Invocation>(parsed)));
 }
 

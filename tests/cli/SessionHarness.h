@@ -33,6 +33,7 @@ public:
 
     corvane::testing::CoordinatorHarness h;
     FakeConsole console;
+    int pauses = 0;
 
 private:
     std::size_t commandsBefore_ = 0;

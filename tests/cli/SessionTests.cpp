@@ -1,5 +1,6 @@
 #include "ExpositionReader.h"
 #include "SessionHarness.h"
+#include "TimeText.h"
 
 #include "TemporaryFolder.h"
 
@@ -42,6 +43,9 @@ TEST_F(SessionTest, StatusJsonIsTheCoordinatorsStateAfterOneFullRefresh)
     EXPECT_EQ(json["cleanableInactiveRunners"][0], s.idOf("idle-1"));
     EXPECT_EQ(json["runners"][0]["statusText"], "Not registered on GitHub");
     EXPECT_TRUE(s.console.errors.empty());
+    // Sampled again a second after the refresh: the busy runner's CPU is a rate over that second.
+    EXPECT_EQ(s.pauses, 1);
+    EXPECT_EQ(json["now"], rfc3339(s.h.clock));
 }
 
 TEST_F(SessionTest, StatusTextShowsThePopoverAndTheList)
