@@ -18,11 +18,13 @@ const std::map<std::string, std::string>& commandHelps()
     static const std::map<std::string, std::string> helps = {
         {"status", "Usage: corvanectl status [--json]\n\n"
                    "Refreshes everything once (service status, GitHub, disk usage of runners that are not busy),\n"
-                   "then prints what the popover shows and the list of all runners.\n\n"
+                   "samples CPU use over one more second, then prints what the popover shows and the list of\n"
+                   "all runners.\n\n"
                    "  --json     one JSON object instead (schemaVersion 1), for scripts and monitoring\n"
                    "  -h, --help this help\n"},
         {"metrics", "Usage: corvanectl metrics [--output FILE]\n\n"
-                    "Refreshes everything once, then prints the status in Prometheus's text exposition format.\n\n"
+                    "Refreshes everything once, samples CPU use over one more second, then prints the status in\n"
+                    "Prometheus's text exposition format.\n\n"
                     "  --output FILE  write FILE instead, through a temporary file beside it renamed over it, as\n"
                     "                 node_exporter's textfile collector requires (name it *.prom)\n"
                     "  -h, --help     this help\n"},
