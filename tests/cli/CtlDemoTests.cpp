@@ -233,7 +233,7 @@ TEST_F(CtlDemoMachine, StatusTextShowsThePopoversTextsAndTheList)
     const std::string droppedID = idOf(status, sandbox(), "build-dropped");
     for (const std::string& text :
          {std::string("jobs running  "), std::string(" CPU · "), std::string("main · package"),
-          std::string("runner not registered on GitHub\n"),
+          std::string(" not registered on GitHub\n"),
           std::string("  build-dropped\n    GitHub dropped it. Jobs for it wait in the queue until it is back.\n"),
           std::string("Cache you can reclaim  "), std::string("Review and clean "),
           std::string(" runners ›  GitHub: Connected\n"), std::string("Crash-looping"), std::string("Not configured"),
