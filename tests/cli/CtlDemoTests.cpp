@@ -109,9 +109,17 @@ bool listed(const json& ids, const std::string& id)
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// GTEST_SKIP returns from the test body, so it can only be wrapped in a macro.
+#define SKIP_WHEN_GITHUB_IS_SPOILED(status)                                                                     \
+    do {                                                                                                         \
+        if (auto reason = gitHubSpoiledByOthers(status, sandbox()))                                              \
+            GTEST_SKIP() << *reason;                                                                             \
+    } while (false)
+
 TEST_F(CtlDemoMachine, StatusJsonShowsTheMachineAndItsGitHub)
 {
     const json status = statusJson(sandbox());
+    SKIP_WHEN_GITHUB_IS_SPOILED(status);
     EXPECT_EQ(status["schemaVersion"], 1);
     const std::regex time(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
     EXPECT_TRUE(std::regex_match(status["now"].get<std::string>(), time));
@@ -142,6 +150,7 @@ TEST_F(CtlDemoMachine, StatusJsonShowsTheMachineAndItsGitHub)
 TEST_F(CtlDemoMachine, StatusJsonShowsEachKindOfRunnerFieldByField)
 {
     const json status = statusJson(sandbox());
+    SKIP_WHEN_GITHUB_IS_SPOILED(status);
     const Date now = dateOf(status["now"].get<std::string>());
 
     const json& stuck = runner(status, "build-mac-2");
@@ -227,9 +236,10 @@ TEST_F(CtlDemoMachine, StatusJsonShowsEachKindOfRunnerFieldByField)
 
 TEST_F(CtlDemoMachine, StatusTextShowsThePopoversTextsAndTheList)
 {
+    const json status = statusJson(sandbox());
+    SKIP_WHEN_GITHUB_IS_SPOILED(status);
     ToolRun run = corvanectl(sandbox(), {"status"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const json status = statusJson(sandbox());
     const std::string droppedID = idOf(status, sandbox(), "build-dropped");
     for (const std::string& text :
          {std::string("jobs running  "), std::string(" CPU · "), std::string("main · package"),
@@ -246,6 +256,7 @@ TEST_F(CtlDemoMachine, StatusTextShowsThePopoversTextsAndTheList)
 
 TEST_F(CtlDemoMachine, MetricsReadStrictlyAndAgreeWithTheStatus)
 {
+    SKIP_WHEN_GITHUB_IS_SPOILED(statusJson(sandbox()));
     ScratchFolder folder;
     const fs::path file = folder.path() / "corvane.prom";
     ToolRun run = corvanectl(sandbox(), {"metrics", "--output", file.string()});
@@ -283,6 +294,7 @@ TEST_F(CtlDemoMachine, MetricsReadStrictlyAndAgreeWithTheStatus)
 TEST_F(CtlDemoMachine, ActionsTheListDoesNotOfferAreRefusedAndChangeNothing)
 {
     const json status = statusJson(sandbox());
+    SKIP_WHEN_GITHUB_IS_SPOILED(status);
     auto id = [&](const char* name) { return idOf(status, sandbox(), name); };
     const std::vector<pid_t> spare = waitForListener(sandbox(), "web-spare");
     struct Row {

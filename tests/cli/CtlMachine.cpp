@@ -67,6 +67,21 @@ std::vector<std::string> foreignIDs(const nlohmann::json& status, sim::Sandbox& 
     return ids;
 }
 
+std::optional<std::string> gitHubSpoiledByOthers(const nlohmann::json& status, sim::Sandbox& sandbox)
+{
+    if (status.value("gitHub", nlohmann::json::object()).value("status", "") == "ok")
+        return std::nullopt;
+    return othersPresent(status, sandbox);
+}
+
+std::optional<std::string> othersPresent(const nlohmann::json& status, sim::Sandbox& sandbox)
+{
+    const std::size_t others = foreignIDs(status, sandbox).size();
+    if (others == 0)
+        return std::nullopt;
+    return std::to_string(others) + " runners of other machines on this host are in the way";
+}
+
 std::vector<pid_t> waitForListener(sim::Sandbox& sandbox, const std::string& runner)
 {
     const fs::path listener = sandbox.runnerFolder(runner) / "bin" / "Runner.Listener";

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ const nlohmann::json* runnerNamed(const nlohmann::json& status, sim::Sandbox& sa
 std::string idOf(const nlohmann::json& status, sim::Sandbox& sandbox, const std::string& name);
 // The ids of listed runners that belong to another machine.
 std::vector<std::string> foreignIDs(const nlohmann::json& status, sim::Sandbox& sandbox);
+
+// Why a test cannot rely on this host right now, or none. Discovery lists every runner listener of
+// the host, so on a host that other people's simulated machines share (CI runs these tests alone),
+// their runners show up: `gitHub` — some of them belong to repositories this machine's GitHub does
+// not know, so its check fails; `anyOther` — any of them at all, which may come and go between two
+// commands.
+std::optional<std::string> gitHubSpoiledByOthers(const nlohmann::json& status, sim::Sandbox& sandbox);
+std::optional<std::string> othersPresent(const nlohmann::json& status, sim::Sandbox& sandbox);
 
 // The runner's listener processes, once at least one runs (empty when none came within the patience).
 std::vector<pid_t> waitForListener(sim::Sandbox& sandbox, const std::string& runner);
