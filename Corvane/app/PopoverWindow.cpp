@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,10 +41,18 @@ PopoverWindow::PopoverWindow(Kind kind, const ContentFactory& makeContent, While
         setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Content taller than the screen (many runners) scrolls instead of running off the screen.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(false);
+    layout->addWidget(m_scroll);
     m_content = makeContent(this);
-    if (m_content)
-        layout->addWidget(m_content, 0, Qt::AlignTop);
-    setFixedWidth(popoverWidth);
+    if (m_content) {
+        m_scroll->setWidget(m_content);
+        m_content->installEventFilter(this);
+    }
+    fitToContent();
 }
 
 PopoverWindow::~PopoverWindow() = default;
@@ -51,7 +61,7 @@ void PopoverWindow::popUp(const QRect& iconGeometry, const QPoint& pointer)
 {
     m_iconGeometry = iconGeometry;
     m_pointer = pointer;
-    resize(fittedSize());
+    fitToContent();
     placeAtAnchor();
     show();
     raise();
@@ -60,19 +70,54 @@ void PopoverWindow::popUp(const QRect& iconGeometry, const QPoint& pointer)
 
 void PopoverWindow::openAsWindow()
 {
-    resize(fittedSize());
+    fitToContent();
     show();
     raise();
     activateWindow();
 }
 
-QSize PopoverWindow::fittedSize() const
+bool PopoverWindow::scrolls() const
+{
+    return width() > popoverWidth;
+}
+
+int PopoverWindow::contentHeight() const
+{
+    if (!m_content)
+        return 1;
+    const int hinted = m_content->hasHeightForWidth() ? m_content->heightForWidth(popoverWidth)
+                                                      : m_content->sizeHint().height();
+    return std::max({hinted, m_content->minimumHeight(), 1});
+}
+
+void PopoverWindow::fitToContent()
 {
     const QRect anchor = PopoverPlacement::anchor(m_iconGeometry, m_pointer);
-    const int available = screenHolding(anchor)->availableGeometry().height() - 2 * PopoverPlacement::gap;
-    const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(popoverWidth)
-                                                     : layout()->totalSizeHint().height();
-    return {popoverWidth, std::clamp(wanted, 1, std::max(1, available))};
+    const int available = std::max(1, screenHolding(anchor)->availableGeometry().height() - 2 * PopoverPlacement::gap);
+    const int height = contentHeight();
+    const bool tooTall = height > available;
+    if (m_content)
+        m_content->resize(popoverWidth, height);
+    // The scroll bar goes beside the content, never over it.
+    const int barWidth = tooTall ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+    setFixedSize(popoverWidth + barWidth, tooTall ? available : height);
+}
+
+bool PopoverWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The content changed screens: follow its height, and keep a popup on its anchor (a popup
+    // above a bottom panel grows upwards). A layout request is followed once the content has
+    // handled it.
+    if (watched == m_content && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        QMetaObject::invokeMethod(this, &PopoverWindow::followContent, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void PopoverWindow::followContent()
+{
+    fitToContent();
+    if (m_kind == Kind::popup && isVisible())
+        placeAtAnchor();
 }
 
 void PopoverWindow::placeAtAnchor()
@@ -83,25 +128,8 @@ void PopoverWindow::placeAtAnchor()
 
 bool PopoverWindow::event(QEvent* event)
 {
-    switch (event->type()) {
-    case QEvent::LayoutRequest: {
-        // The content changed screens: follow its height, and keep a popup on its anchor (a popup
-        // above a bottom panel grows upwards).
-        const bool handled = QWidget::event(event);
-        if (isVisible()) {
-            resize(fittedSize());
-            if (m_kind == Kind::popup)
-                placeAtAnchor();
-        }
-        return handled;
-    }
-    case QEvent::WindowDeactivate:
-        if (m_kind == Kind::popup)
-            close();
-        break;
-    default:
-        break;
-    }
+    if (event->type() == QEvent::WindowDeactivate && m_kind == Kind::popup)
+        close();
     return QWidget::event(event);
 }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class QScrollArea;
+
 namespace corvane {
 
 // The window the popover content lives in: a frameless popup 380 pixels wide anchored at the tray
@@ -27,6 +29,8 @@ public:
 
     Kind kind() const { return m_kind; }
     QWidget* content() const { return m_content; }
+    // Whether the content is taller than the screen and scrolls.
+    bool scrolls() const;
     // What whileShown started, while the window is shown.
     QObject* shownTask() const { return m_shownTask.get(); }
 
@@ -43,16 +47,22 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QSize fittedSize() const;
+    int contentHeight() const;
+    // The content's height, at most the screen's; 380 wide, and the scroll bar's width more when
+    // the content scrolls.
+    void fitToContent();
+    void followContent();
     void placeAtAnchor();
 
     Kind m_kind;
+    QScrollArea* m_scroll;
     QPointer<QWidget> m_content;
     WhileShown m_whileShown;
     std::unique_ptr<QObject> m_shownTask;
