@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <variant>
+
 namespace corvane {
 namespace {
 
@@ -34,23 +36,31 @@ QCoro::Task<> dropLocalRegistration(std::shared_ptr<const CoordinatorCollaborato
         co_await ActionSupport::runIgnoringOutcome(c, removeLocalRegistrationCommand(runner.rootURL));
 }
 
-// Registers the runner again and starts its service; the banner of the failure, if one happened.
-QCoro::Task<std::optional<ResultBanner>> registerAgain(std::shared_ptr<const CoordinatorCollaborators> c,
-                                                       RunnerSnapshot runner, std::vector<std::string> labels)
+// The registration command with a fresh token, or the banner of why there is none. Asked before
+// anything is changed: once the old registration is dropped, a runner left without a new one is
+// no longer a runner folder and cannot be reinstated again.
+QCoro::Task<std::variant<CommandPlan, ResultBanner>> prepareRegistration(std::shared_ptr<const CoordinatorCollaborators> c,
+                                                                         RunnerSnapshot runner,
+                                                                         std::vector<std::string> labels)
 {
-    const ResultBanner failed{"Failed to reinstate " + runner.name + ".", true};
     const GitHubResult<std::string> token = co_await c->gitHubClient->registrationToken(*runner.repoSlug);
     const auto* registrationToken = std::get_if<std::string>(&token);
     if (!registrationToken)
         co_return ResultBanner{"Could not get a registration token for " + runner.repoSlug->fullName() + ".", true};
-    CommandPlan configure;
     try {
-        configure = RunnerControl::reinstateConfigureCommand(
+        co_return RunnerControl::reinstateConfigureCommand(
             ReinstateConfig{runner.rootURL, *runner.repoSlug, runner.name, labels, runner.workFolderName},
             *registrationToken);
     } catch (const std::exception&) {
-        co_return failed; // a name, label or work folder the strict rule refuses
+        // A name, label or work folder the strict rule refuses.
+        co_return ResultBanner{"Failed to reinstate " + runner.name + ".", true};
     }
+}
+
+// Registers the runner again and starts its service; the banner of the failure, if one happened.
+QCoro::Task<std::optional<ResultBanner>> registerAgain(std::shared_ptr<const CoordinatorCollaborators> c,
+                                                       RunnerSnapshot runner, CommandPlan configure)
+{
     try {
         if ((co_await ActionSupport::run(c, std::move(configure))).exitCode != 0)
             co_return ResultBanner{"config.sh failed while reinstating " + runner.name + ".", true};
@@ -58,7 +68,7 @@ QCoro::Task<std::optional<ResultBanner>> registerAgain(std::shared_ptr<const Coo
         if (runner.launchAgentLabel)
             co_await ActionSupport::run(c, ActionSupport::startServicePlan(*c, *runner.launchAgentLabel));
     } catch (const std::exception&) {
-        co_return failed;
+        co_return ResultBanner{"Failed to reinstate " + runner.name + ".", true};
     }
     co_return std::nullopt;
 }
@@ -96,10 +106,17 @@ QCoro::Task<> PopoverViewModel::reinstate(RunnerSnapshot runner)
     const auto c = collaborators_;
     setActionInProgress(true);
     const std::vector<std::string> labels = ReinstateLabels::parse(reinstateLabelsText_);
-    if (runner.launchAgentLabel)
-        co_await ActionSupport::runIgnoringOutcome(c, ActionSupport::stopServicePlan(*c, *runner.launchAgentLabel));
-    co_await dropLocalRegistration(c, runner);
-    const std::optional<ResultBanner> failure = co_await registerAgain(c, runner, labels);
+    std::variant<CommandPlan, ResultBanner> registration = co_await prepareRegistration(c, runner, labels);
+    std::optional<ResultBanner> failure;
+    if (auto* refused = std::get_if<ResultBanner>(&registration)) {
+        failure = *refused;
+    } else {
+        if (runner.launchAgentLabel)
+            co_await ActionSupport::runIgnoringOutcome(c, ActionSupport::stopServicePlan(*c, *runner.launchAgentLabel));
+        co_await dropLocalRegistration(c, runner);
+        CommandPlan configure = std::get<CommandPlan>(std::move(registration));
+        failure = co_await registerAgain(c, runner, std::move(configure));
+    }
     if (!self)
         co_return;
     if (failure) {

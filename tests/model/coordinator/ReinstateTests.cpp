@@ -144,6 +144,8 @@ struct FailureRow {
 
 class ReinstateFailureTest : public ReinstateFixture<::testing::TestWithParam<FailureRow>> {};
 
+// A failure to get the token or to build the command ends the reinstate before anything is
+// stopped or removed, so the runner can be reinstated again.
 TEST_P(ReinstateFailureTest, EachFailureFromTheRegistrationOnEndsWithItsBannerAndNoRebuild)
 {
     const FailureRow& row = GetParam();
@@ -169,9 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
     All, ReinstateFailureTest,
     ::testing::Values(
         FailureRow{"noRegistrationToken", GitHubError::needsAdmin("octo/app"), "self-hosted", ok, ok,
-                   {"Could not get a registration token for octo/app.", true}, 2},
+                   {"Could not get a registration token for octo/app.", true}, 0},
         FailureRow{"labelRefused", std::nullopt, "self-hosted, mac os", ok, ok, {"Failed to reinstate build-1.", true},
-                   2},
+                   0},
         FailureRow{"configureCannotRun", std::nullopt, "self-hosted", CommandRunnerError::launchFailed(), ok,
                    {"Failed to reinstate build-1.", true}, 3},
         FailureRow{"configureExits1", std::nullopt, "self-hosted", ScriptedCommandRunner::failure(1), ok,
