@@ -92,6 +92,8 @@ void CoordinatorOnMachine::start(MachineOptions options)
     c.userAddedRootsProvider = [this] { return userAddedRoots(); };
     c.stuckThresholdHours = [this] { return stuckThresholdHours(); };
     c.nowProvider = [this] { return std::chrono::system_clock::now() + clockOffset_; };
+    if (options.adjust)
+        options.adjust(c, sandbox());
     viewModel_ = std::make_unique<PopoverViewModel>(std::move(c));
 }
 
