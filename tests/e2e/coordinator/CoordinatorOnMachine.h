@@ -31,7 +31,7 @@ private:
 struct MachineOptions {
     bool ghInstalled = true; // false: the gh the application is pointed at does not exist
     // Called last, before the coordinator is made: a fault test puts its own seams in here.
-    std::function<void(CoordinatorCollaborators&, sim::Sandbox&)> adjust;
+    std::function<void(CoordinatorCollaborators&, sim::Sandbox&)> adjust = nullptr;
 };
 
 // The live process table of this machine as the simulated machine's own: runner listeners and

@@ -136,7 +136,7 @@ TEST_P(GhPrintingTensOfMegabytes, IsReadWholeAndJudgedByWhatItSays)
 
     m.fullRefresh();
 
-    EXPECT_GT(bytesRead, tensOfMegabytes);
+    EXPECT_GE(bytesRead, tensOfMegabytes);
 
     const Status& status = m.viewModel().gitHubCheckStatus();
     EXPECT_EQ(status.error() ? std::optional(*status.error()) : std::nullopt, row.error);

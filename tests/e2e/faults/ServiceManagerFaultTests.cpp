@@ -60,12 +60,18 @@ const LaunchctlFault printingTextThatIsNotUTF8 = [](FaultyTool& tool) {
 
 const LaunchctlFault missing = [](FaultyTool& tool) { tool.remove(); };
 
-struct StatusRow {
+struct FaultRow {
     const char* name;
     LaunchctlFault fault;
 };
 
-class LaunchctlFailingItsStatusQuery : public ::testing::TestWithParam<StatusRow> {};
+template <class Row>
+std::string rowName(const ::testing::TestParamInfo<Row>& row)
+{
+    return row.param.name;
+}
+
+class LaunchctlFailingItsStatusQuery : public ::testing::TestWithParam<FaultRow> {};
 
 TEST_P(LaunchctlFailingItsStatusQuery, LeavesThePreviousStatusInTheCache)
 {
@@ -91,10 +97,10 @@ TEST_P(LaunchctlFailingItsStatusQuery, LeavesThePreviousStatusInTheCache)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, LaunchctlFailingItsStatusQuery,
-                         ::testing::Values(StatusRow{"exitingNonZero", exitingWith(1, "Bad request.", "print")},
-                                           StatusRow{"printingTextThatIsNotUTF8", printingTextThatIsNotUTF8},
-                                           StatusRow{"missing", missing}),
-                         [](const ::testing::TestParamInfo<StatusRow>& row) { return std::string(row.param.name); });
+                         ::testing::Values(FaultRow{"exitingNonZero", exitingWith(1, "Bad request.", "print")},
+                                           FaultRow{"printingTextThatIsNotUTF8", printingTextThatIsNotUTF8},
+                                           FaultRow{"missing", missing}),
+                         rowName<FaultRow>);
 
 struct ActionRow {
     const char* name;
@@ -135,14 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
         ActionRow{"stopWithLaunchctlMissing", missing, Action::stop, {"Failed to stop mac-1.", true}, 0},
         // The start is not tried once the stop could not run.
         ActionRow{"restartWithLaunchctlMissing", missing, Action::restart, {"Failed to restart mac-1.", true}, 0}),
-    [](const ::testing::TestParamInfo<ActionRow>& row) { return std::string(row.param.name); });
+    rowName<ActionRow>);
 
-struct CleanRow {
-    const char* name;
-    LaunchctlFault fault;
-};
-
-class LaunchctlFailingToStopForAClean : public ::testing::TestWithParam<CleanRow> {};
+class LaunchctlFailingToStopForAClean : public ::testing::TestWithParam<FaultRow> {};
 
 TEST_P(LaunchctlFailingToStopForAClean, SkipsTheRunnerAndDeletesNothing)
 {
@@ -167,9 +168,9 @@ TEST_P(LaunchctlFailingToStopForAClean, SkipsTheRunnerAndDeletesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, LaunchctlFailingToStopForAClean,
-    ::testing::Values(CleanRow{"exitingNonZero", exitingWith(5, "Boot-out failed: 5: Input/output error", "bootout")},
-                      CleanRow{"missing", missing}),
-    [](const ::testing::TestParamInfo<CleanRow>& row) { return std::string(row.param.name); });
+    ::testing::Values(FaultRow{"exitingNonZero", exitingWith(5, "Boot-out failed: 5: Input/output error", "bootout")},
+                      FaultRow{"missing", missing}),
+    rowName<FaultRow>);
 
 TEST(MachineWithoutGhOrLaunchctl, RefreshesShowTheRunnersAndActionsEndWithTheirBanners)
 {
