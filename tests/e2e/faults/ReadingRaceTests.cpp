@@ -61,12 +61,14 @@ TEST(LiveProcessTableWhileProcessesComeAndGo, ListsEveryLastingProcessOnceOnEver
     ASSERT_TRUE(first);
     ASSERT_EQ(first->executablePath, fs::canonical("/bin/sleep").string());
 
-    auto readMany = [&] {
+    // Both readings at once: the guards' whole one and the refresh cycle's without working folders.
+    auto readMany = [&](bool withWorkingDirectories) {
         for (int i = 0; i < 30; ++i)
-            expectConsistent(table.listProcesses(), *first);
+            expectConsistent(withWorkingDirectories ? table.listProcesses() : table.listProcessesWithoutWorkingDirectories(),
+                             *first);
     };
-    std::thread other(readMany);
-    readMany();
+    std::thread other(readMany, false);
+    readMany(true);
     other.join();
     EXPECT_GT(churn.started(), 0);
 }
