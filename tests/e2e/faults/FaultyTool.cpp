@@ -7,12 +7,15 @@
 // Plan keys: forward (the real program), matchSuffix (fault only a call with an argument ending
 // so; empty: every call), exitCode, stdout, stdoutHex (raw bytes, for text that is not UTF-8),
 // stderr, floodStdoutBytes / floodStderrBytes ('x' after the text), padJSONBytes (the real answer
-// with a member of that many bytes put first in its top-level object).
+// with a member of that many bytes put first in its top-level object), hangSeconds (a wait before
+// answering), ignoreTerminate (SIGTERM ignored). A matched call without exitCode or padJSONBytes
+// is still handed on, after the wait.
 #include "JsonFile.h"
 #include "Spawn.h"
 
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,7 +84,6 @@ int padded(const json& plan, int argc, char** argv, const fs::path& self)
     spec.argv.insert(spec.argv.end(), argv + 1, argv + argc);
     spec.environment = corvane::sim::currentEnvironment();
     spec.stdoutPath = self.string() + ".answer-" + std::to_string(::getpid());
-    spec.inheritOutput = false;
     int status = 0;
     ::waitpid(corvane::sim::spawnProcess(spec), &status, 0);
     std::string answer = corvane::sim::readTextFile(spec.stdoutPath);
@@ -89,7 +91,7 @@ int padded(const json& plan, int argc, char** argv, const fs::path& self)
     if (answer.starts_with("{")) {
         writeAll(STDOUT_FILENO, "{\"padding\":\"");
         flood(STDOUT_FILENO, plan.at("padJSONBytes").get<std::size_t>());
-        writeAll(STDOUT_FILENO, answer == "{}" ? "\"}" : "\"," + answer.substr(1));
+        writeAll(STDOUT_FILENO, "\"," + answer.substr(1)); // gh's answers are objects with members
     } else {
         writeAll(STDOUT_FILENO, answer);
     }
@@ -113,12 +115,17 @@ int main(int argc, char** argv)
     const fs::path self = fs::read_symlink("/proc/self/exe");
     const fs::path planFile = self.string() + ".fault";
     const json plan = fs::exists(planFile) ? corvane::sim::readJsonFile(planFile) : json::object();
-    if (!plan.contains("forward") && !plan.contains("exitCode"))
+    if (!plan.contains("forward"))
         return 127;
-    const bool faulted = plan.contains("exitCode") || plan.contains("padJSONBytes");
-    if (!faulted || !matches(plan, argc, argv))
+    if (!matches(plan, argc, argv))
         forward(plan, argv);
+    if (plan.value("ignoreTerminate", false))
+        ::signal(SIGTERM, SIG_IGN);
+    for (unsigned left = plan.value("hangSeconds", 0U); left > 0;)
+        left = ::sleep(left);
     if (plan.contains("padJSONBytes"))
         return padded(plan, argc, argv, self);
+    if (!plan.contains("exitCode"))
+        forward(plan, argv);
     return misbehave(plan);
 }

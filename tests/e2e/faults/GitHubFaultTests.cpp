@@ -4,6 +4,8 @@
 
 #include "FaultSeams.h"
 
+#include "JsonFile.h"
+
 #include <QCoro/QCoroTask>
 #include <QTimer>
 
@@ -11,6 +13,8 @@
 
 namespace corvane::e2e {
 namespace {
+
+namespace fs = std::filesystem;
 
 using Status = PopoverViewModel::GitHubCheckStatus;
 
@@ -109,6 +113,48 @@ TEST(GhHangingPastItsTimeOut, LeavesTheBannerThatOffersARetry)
     m.sandbox().setGitHubFailure({"*", "runners", "", 0}); // the network is back
     ASSERT_TRUE(m.refreshUntil([&] { return m.viewModel().gitHubCheckStatus().isOk(); })) << m.describe();
     EXPECT_EQ(m.snapshot("mac-1").isRegisteredOnGitHub, true);
+}
+
+// A gh that will not end when asked is killed after the runner's grace period.
+TEST(GhHangingPastItsTimeOut, AndIgnoringTheRequestToEndIsKilledAndReadsAsUnreachable)
+{
+    FaultSeams seams;
+    seams.timeoutScale = shortTimeouts;
+    seams.faultyGh = true;
+    CoordinatorOnMachine m("idle", seams.options());
+    seams.gh().misbehave({{"matchSuffix", "/actions/runners"}, {"ignoreTerminate", true}, {"hangSeconds", 600}});
+
+    m.fullRefresh();
+
+    EXPECT_EQ(m.viewModel().gitHubCheckStatus(), Status::unknown(GitHubError::networkError()));
+    EXPECT_EQ(processesRunning(seams.gh().path()), std::vector<pid_t>{}) << "the gh that ignored SIGTERM still runs";
+}
+
+// The token is asked for before anything is changed, so a reinstate that cannot get one leaves
+// the runner as it was: still configured, still registrable.
+TEST(GhHangingPastItsTimeOut, WhileReinstatingLeavesTheRunnerAsItWas)
+{
+    FaultSeams seams;
+    seams.timeoutScale = shortTimeouts;
+    CoordinatorOnMachine m("dropped", seams.options());
+    PopoverViewModel& vm = m.viewModel();
+    ASSERT_TRUE(m.refreshUntil([&] { return vm.unregisteredRunners().size() == 1; })) << m.describe();
+    const RunnerSnapshot runner = m.snapshot("mac-1");
+    const std::string configuration = sim::readTextFile(runner.rootURL / ".runner");
+    m.sandbox().setGitHubFailure({"*", "registration-token", "hang", 0});
+    vm.beginReinstate(runner);
+
+    m.run(vm.reinstate(runner));
+
+    EXPECT_EQ(vm.resultBanner(),
+              (PopoverViewModel::ResultBanner{"Could not get a registration token for octo-org/build-tools.", true}));
+    EXPECT_EQ(sim::readTextFile(runner.rootURL / ".runner"), configuration);
+    EXPECT_TRUE(fs::exists(runner.rootURL / ".credentials"));
+    EXPECT_TRUE(fs::exists(runner.rootURL / ".service"));
+    EXPECT_FALSE(vm.actionInProgress());
+    m.sandbox().setGitHubFailure({"*", "registration-token", "", 0});
+    ASSERT_TRUE(m.refreshUntil([&] { return vm.unregisteredRunners().size() == 1; })) << "no longer registrable";
+    m.expectSecretsKept();
 }
 
 constexpr std::size_t tensOfMegabytes = 40'000'000;
