@@ -1,8 +1,8 @@
 // corvanectl: Corvane's command-line front end, over the same coordinator, collaborators and
 // settings as the tray application.
+#include "AppCollaborators.h"
 #include "CommandLine.h"
 #include "Console.h"
-#include "ApplicationCollaborators.h"
 #include "PlatformPaths.h"
 #include "Session.h"
 #include "SettingsStore.h"
@@ -30,7 +30,7 @@ int main(int argc, char* argv[])
     }
 
     auto settings = std::make_shared<SettingsStore>();
-    CoordinatorCollaborators collaborators = ctl::applicationCollaborators(PlatformPaths(), settings);
+    CoordinatorCollaborators collaborators = applicationCollaborators(PlatformPaths(), settings);
     auto fileReader = collaborators.fileReader;
     PopoverViewModel viewModel(std::move(collaborators));
     ctl::Session session({viewModel, console, fileReader,
