@@ -3,6 +3,7 @@
 #include "CorvaneApp.h"
 #include "LaunchModes.h"
 #include "PopoverContent.h"
+#include "RenderLog.h"
 #include "StartupHooks.h"
 
 #include <QApplication>
@@ -49,7 +50,14 @@ int main(int argc, char* argv[])
     const corvane::LaunchModes modes = corvane::LaunchModes::from(QApplication::arguments(), environment);
     auto app = std::make_unique<corvane::CorvaneApp>(modes, corvane::CorvaneApp::platformParts(environment));
     corvane::PopoverContent content(*app);
-    app->showMenuBarItem(corvane::StatusItem::presentationForThisDesktop(), corvane::PopoverContent::menuBarLabel,
+    const std::unique_ptr<corvane::RenderLog> renderLog = corvane::RenderLog::fromEnvironment(environment);
+    corvane::StatusItem::LabelRenderer label = corvane::PopoverContent::menuBarLabel;
+    if (renderLog)
+        label = [log = renderLog.get()](const corvane::MenuBarStatus& status) {
+            log->recordLabel(status);
+            return corvane::PopoverContent::menuBarLabel(status);
+        };
+    app->showMenuBarItem(corvane::StatusItem::presentationForThisDesktop(), std::move(label),
                          [&content](QWidget* parent) { return content.make(parent); });
     corvane::StartupHooks::from(environment).install(*app);
 
