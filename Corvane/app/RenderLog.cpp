@@ -42,8 +42,11 @@ bool RenderLog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::Paint || !watched->isWidgetType())
         return false;
     const auto* widget = static_cast<QWidget*>(watched);
-    const bool whole = widget->isWindow() && static_cast<QPaintEvent*>(event)->region().contains(widget->rect());
-    write(QByteArray("paint\t") + (whole ? "full\t" : "part\t") + widget->window()->metaObject()->className() + '\t'
+    const QWidget* window = widget->window();
+    // Whole: the painted region covers the entire window, whichever widget filling it was painted.
+    const QRegion painted = static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(window, QPoint(0, 0)));
+    const bool whole = (QRegion(window->rect()) - painted).isEmpty(); // QRegion::contains only tells an overlap
+    write(QByteArray("paint\t") + (whole ? "full\t" : "part\t") + window->metaObject()->className() + '\t'
           + widget->metaObject()->className());
     return false;
 }

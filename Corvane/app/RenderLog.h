@@ -14,8 +14,8 @@ struct MenuBarStatus;
 // A debug log of drawing for bench/idle-cost, off unless CORVANE_DEBUG_RENDER_LOG names a file.
 // One line per event, tab-separated, with the milliseconds since start last:
 //   label  BUSY_COUNT  ATTENTION(0|1)         the menu-bar image was drawn, for this status
-//   paint  full|part  WINDOW_CLASS  WIDGET   a widget was painted; "full" when it is a window
-//                                            painted whole
+//   paint  full|part  WINDOW_CLASS  WIDGET   a widget was painted; "full" when what was painted
+//                                            covers its whole window
 // Paints are seen by an event filter on the whole application, which only this switch installs.
 class RenderLog final : public QObject {
 public:
