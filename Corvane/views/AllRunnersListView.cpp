@@ -132,6 +132,11 @@ QWidget* AllRunnersListView::header()
 void AllRunnersListView::render()
 {
     const auto& runners = viewModel_.runners();
+    std::vector<QString> statusTexts;
+    for (const RunnerSnapshot& runner : runners)
+        statusTexts.push_back(statusText(runner, viewModel_.now()));
+    if (!rendered_.changesTo({runners, std::move(statusTexts)}))
+        return;
     title_->setText(QStringLiteral("All %1 runners").arg(runners.size()));
     while (QLayoutItem* item = rows_->takeAt(0)) {
         delete item->widget();

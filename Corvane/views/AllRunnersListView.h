@@ -2,11 +2,16 @@
 
 #include "common/Date.h"
 #include "state/RunnerSnapshot.h"
+#include "views/RenderScheduling.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <QMenu>
+
+#include <utility>
+#include <vector>
+
 class QVBoxLayout;
 
 namespace corvane {
@@ -14,13 +19,13 @@ namespace corvane {
 class PopoverViewModel;
 
 namespace ui {
-class RenderScheduler;
 class TextView;
 } // namespace ui
 
 // Every runner the coordinator knows, one row each: a status mark and text, the folder size, and
 // the service actions that apply. Each action only opens its confirmation screen. It follows the
-// coordinator's `runners` and `now` and holds nothing of its own.
+// coordinator's `runners` and `now`, renders again only when what it shows changed, and holds
+// nothing of its own but that.
 class AllRunnersListView : public QWidget {
     Q_OBJECT
 public:
@@ -47,8 +52,12 @@ private:
     QWidget* nameBlock(const RunnerSnapshot& runner);
     void addControls(QLayout* layout, const RunnerSnapshot& runner);
 
+    // The runners and their status texts, the only ones read from the clock.
+    using Shown = std::pair<std::vector<RunnerSnapshot>, std::vector<QString>>;
+
     PopoverViewModel& viewModel_;
     ui::RenderScheduler* scheduler_;
+    ui::RenderedState<Shown> rendered_;
     ui::TextView* title_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
     QPointer<QMenu> menu_;

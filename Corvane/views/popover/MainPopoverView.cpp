@@ -8,9 +8,25 @@
 
 namespace corvane {
 
+// Everything the content shows, with the clock reduced to the busy rows' timers, the only texts
+// read from it.
+struct MainPopoverView::Shown {
+    PopoverViewModel::RunnerList runners;
+    PopoverViewModel::OptionalResultBanner banner;
+    bool gitHubOK = false;
+    std::string gitHubFooter;
+    std::optional<std::string> gitHubBannerTitle;
+    std::optional<std::string> gitHubBannerAction;
+    std::optional<std::string> gitHubSetupCommand;
+    bool measuringDisk = false;
+    std::vector<QString> timers;
+    bool operator==(const Shown&) const = default;
+};
+
 MainPopoverView::MainPopoverView(PopoverViewModel& viewModel, PopoverActions actions, QWidget* parent)
     : QWidget(parent), viewModel_(viewModel), actions_(std::move(actions)), stack_(new QVBoxLayout(this)),
-      scheduler_(new ui::RenderScheduler([this] { render(); }, this))
+      scheduler_(new ui::RenderScheduler([this] { render(); }, this)),
+      rendered_(std::make_unique<ui::RenderedState<Shown>>())
 {
     setObjectName(QStringLiteral("popover"));
     stack_->setContentsMargins(0, 0, 0, 0);
@@ -22,10 +38,34 @@ MainPopoverView::MainPopoverView(PopoverViewModel& viewModel, PopoverActions act
     render();
 }
 
-void MainPopoverView::requestRender() { scheduler_->request(); }
+MainPopoverView::~MainPopoverView() = default;
+
+void MainPopoverView::requestRender()
+{
+    rendered_->forget();
+    scheduler_->request();
+}
+
+MainPopoverView::Shown MainPopoverView::shown() const
+{
+    Shown shown{viewModel_.runners(),
+                viewModel_.resultBanner(),
+                viewModel_.gitHubCheckStatus().isOk(),
+                viewModel_.gitHubFooterText(),
+                viewModel_.gitHubBannerTitle(),
+                viewModel_.gitHubBannerActionTitle(),
+                viewModel_.gitHubSetupCommand(),
+                viewModel_.isMeasuringDisk(),
+                {}};
+    for (const RunnerSnapshot& runner : viewModel_.busyRunners())
+        shown.timers.push_back(PopoverSections::elapsedText(runner, viewModel_.now()));
+    return shown;
+}
 
 void MainPopoverView::render()
 {
+    if (!rendered_->changesTo(shown()))
+        return;
     while (QLayoutItem* item = stack_->takeAt(0)) {
         delete item->widget();
         delete item;

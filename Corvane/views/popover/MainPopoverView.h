@@ -1,8 +1,11 @@
 #pragma once
 
 #include "views/PopoverActions.h"
+#include "views/RenderScheduling.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class QVBoxLayout;
 
@@ -10,13 +13,10 @@ namespace corvane {
 
 class PopoverViewModel;
 
-namespace ui {
-class RenderScheduler;
-}
-
 // The main popover content: the result banner, then either the empty state or the busy section,
 // GitHub banner, dropped runners, reclaim section (or its placeholder) and the footer. Built again
-// from the coordinator on every change it observes; it holds nothing of its own.
+// from the coordinator whenever a change it observes alters what it shows; it holds nothing of its
+// own but that.
 class MainPopoverView : public QWidget {
     Q_OBJECT
 public:
@@ -24,10 +24,14 @@ public:
     static constexpr std::int64_t reclaimThresholdBytes = 100'000'000;
 
     MainPopoverView(PopoverViewModel& viewModel, PopoverActions actions, QWidget* parent = nullptr);
+    ~MainPopoverView() override;
 
+    // Renders again, even if nothing it shows changed.
     void requestRender();
 
 private:
+    struct Shown;
+    Shown shown() const;
     void render();
     void addContent();
 
@@ -35,6 +39,7 @@ private:
     PopoverActions actions_;
     QVBoxLayout* stack_;
     ui::RenderScheduler* scheduler_;
+    std::unique_ptr<ui::RenderedState<Shown>> rendered_;
 };
 
 } // namespace corvane

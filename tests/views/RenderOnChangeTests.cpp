@@ -1,0 +1,80 @@
+// A refresh that changes nothing on screen leaves the popover's widgets as they are; one that
+// moves a timer shows it.
+#include "PopoverFixture.h"
+
+#include <QPointer>
+
+#include <chrono>
+#include <ostream>
+
+namespace corvane {
+namespace {
+
+using testing::RunnerSetup;
+using State = RunnerSetup::State;
+
+class RenderOnChangeTest : public testing::PopoverFixture {
+protected:
+    // What the refresh cycle does a few seconds later on an unchanged machine: a rebuild, the
+    // launchd and GitHub passes (a new check time), and `now` moved on.
+    void refreshLater(std::chrono::seconds later)
+    {
+        machine.clock += later;
+        machine.publish();
+        testing::settle();
+    }
+};
+
+struct ScreenCase {
+    const char* name;
+    bool allRunners;
+    const char* widget; // an element of the screen
+    bool ofTheRunner;   // its name ends with the runner's id
+};
+
+void PrintTo(const ScreenCase& row, std::ostream* out) { *out << row.name; }
+
+class UnchangedScreens : public RenderOnChangeTest, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(UnchangedScreens, KeepTheirWidgetsWhenOnlyTheTimeMoved)
+{
+    const std::string id = machine.add({"idle-1"});
+    machine.add({"idle-2", State::offline});
+    machine.publish();
+    open();
+    if (GetParam().allRunners) {
+        vm().setScreen(PopoverViewModel::Screen::allRunners());
+        testing::settle();
+    }
+    const QString name = QString::fromLatin1(GetParam().widget) + (GetParam().ofTheRunner ? QString::fromStdString(id) : "");
+    const QPointer<QWidget> before = find(name);
+    ASSERT_TRUE(before);
+
+    refreshLater(std::chrono::seconds(2));
+    refreshLater(std::chrono::seconds(60));
+
+    EXPECT_TRUE(before) << "the screen was built again though nothing it shows changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, UnchangedScreens,
+                         ::testing::Values(ScreenCase{"mainPopover", false, "popover.footer", false},
+                                           ScreenCase{"allRunners", true, "allRunners.row.", true}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& row) { return std::string(row.param.name); });
+
+TEST_F(RenderOnChangeTest, ABusyRowsTimerFollowsTheTimeThoughNothingElseChanged)
+{
+    RunnerSetup busy{"busy-1", State::busy};
+    busy.busyForSeconds = 5 * 60;
+    const std::string id = machine.add(busy);
+    machine.publish();
+    open();
+    const QString timer = QStringLiteral("popover.elapsed.") + QString::fromStdString(id);
+    const std::string first = text(timer);
+
+    refreshLater(std::chrono::seconds(61));
+
+    EXPECT_NE(text(timer), first);
+}
+
+} // namespace
+} // namespace corvane
