@@ -8,6 +8,7 @@
 #include "StatusReport.h"
 #include "model/PopoverViewModel.h"
 #include "state/RunnerFormatting.h"
+#include "state/RunnerOffers.h"
 
 #include <algorithm>
 
@@ -95,7 +96,7 @@ QCoro::Task<int> Session::service(ServiceCommand command, bool yes)
     });
     if (!runner)
         co_return ExitStatus::refused;
-    const bool warns = !isStart && runner->localState.isBusy();
+    const bool warns = RunnerOffers::needsBusyJobAcknowledgement(*runner, isStart);
     if (!confirmed(serviceActionScreen(*runner, word, warns, command.force), yes))
         co_return ExitStatus::refused;
     co_await deps_.viewModel.performServiceAction(*runner, command.action);

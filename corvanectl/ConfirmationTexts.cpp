@@ -4,6 +4,7 @@
 #include "TextTable.h"
 #include "filesystem/Paths.h"
 #include "state/RunnerFormatting.h"
+#include "state/RunnerStatusText.h"
 
 namespace corvane::ctl {
 
@@ -29,13 +30,6 @@ std::string checkbox(bool ticked)
     return ticked ? "[x] " : "[ ] ";
 }
 
-std::string stateWord(const LocalRunnerState& state)
-{
-    if (state.isBusy())
-        return "Busy";
-    return state.isOffline() ? "Stopped" : "Idle";
-}
-
 std::string repoOr(const RunnerSnapshot& runner, const std::string& fallback)
 {
     return runner.repoSlug ? runner.repoSlug->fullName() : fallback;
@@ -47,17 +41,6 @@ std::string numberedSteps(const std::vector<std::string>& steps, const std::stri
     for (std::size_t i = 0; i < steps.size(); ++i)
         out += "  " + (mark.empty() ? std::to_string(i + 1) : mark) + " " + steps[i] + "\n";
     return out;
-}
-
-std::string inactiveStatusLine(const RunnerSnapshot& runner)
-{
-    if (runner.isUnregistered())
-        return "Not registered · or Remove it instead";
-    if (runner.startedByHand)
-        return "Run by hand · cleaned only while it is off";
-    if (runner.localState.isOffline())
-        return "Stopped · stays stopped after the clean";
-    return "Idle · checkouts, tool cache, temp";
 }
 
 } // namespace
@@ -96,7 +79,7 @@ std::string cleanOneRunnerScreen(const RunnerSnapshot& runner, const std::set<Cl
         freed += ticked ? sectionBytes(runner, row.section) : 0;
         rows.push_back({checkbox(ticked) + row.title, row.explanation, formatSize(sectionBytes(runner, row.section))});
     }
-    return "Clean " + runner.name + "\n" + stateWord(runner.localState) + " · " +
+    return "Clean " + runner.name + "\n" + RunnerStatusText::stateWord(runner.localState) + " · " +
            repoOr(runner, paths::lastPathComponent(runner.rootURL)) + "\nFrees " + formatSize(freed) + "\n" +
            std::to_string(sections.size()) + " of 4 sections · Can't be undone\n" + layOutTable(rows, "  ") +
            "So no job starts mid-clean, the runner\n" +
@@ -118,7 +101,7 @@ std::string cleanInactiveScreen(const std::vector<RunnerSnapshot>& runners, cons
             freed += inactiveCleanBytes(runner, includeOldLogs);
             oldLogs += runner.diskUsage ? runner.diskUsage->oldLogsBytes : 0;
         }
-        rows.push_back({checkbox(ticked) + runner.name, inactiveStatusLine(runner),
+        rows.push_back({checkbox(ticked) + runner.name, RunnerStatusText::cleanInactiveHint(runner),
                         formatSize(inactiveCleanBytes(runner, includeOldLogs))});
     }
     return "Clean inactive runners\nRunners that are busy are never cleaned\nFrees " + formatSize(freed) + "\n" +

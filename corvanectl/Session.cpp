@@ -4,7 +4,6 @@
 #include "Confirmation.h"
 #include "CoordinatorStatusView.h"
 #include "MetricsExposition.h"
-#include "RunnerRules.h"
 #include "RunnerSelection.h"
 #include "StatusJson.h"
 #include "StatusReport.h"
@@ -13,6 +12,7 @@
 #include "filesystem/RunnerCoreError.h"
 #include "model/PopoverViewModel.h"
 #include "state/RunnerFormatting.h"
+#include "state/RunnerStatusText.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -171,7 +171,7 @@ QCoro::Task<int> Session::addFolder(AddFolderCommand command)
         co_return ExitStatus::actionFailed;
     }
     deps_.console.out("Watching " + folder.string() + "\n" + runner->name + "  " +
-                      runnerStatusText(*runner, view.now) +
+                      RunnerStatusText::allRunnersStatus(*runner, view.now) +
                       (runner->diskUsage ? "  " + RunnerFormatting::formatSize(runner->diskUsage->totalBytes()) : "") +
                       "  " + runner->id + "\n");
     co_return ExitStatus::success;

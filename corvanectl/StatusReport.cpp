@@ -1,8 +1,9 @@
 #include "StatusReport.h"
 
-#include "RunnerRules.h"
 #include "TextTable.h"
 #include "state/RunnerFormatting.h"
+#include "state/RunnerOffers.h"
+#include "state/RunnerStatusText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -89,11 +90,11 @@ std::string offeredCommands(const StatusView& view, const RunnerSnapshot& runner
     std::vector<std::string> commands;
     if (view.isUnregistered(runner))
         commands = {"reinstate", "remove"};
-    if (offersStart(runner))
+    if (RunnerOffers::offersStart(runner))
         commands.push_back("start");
-    if (offersClean(runner))
+    if (RunnerOffers::offersClean(runner))
         commands.push_back("clean");
-    if (offersStopOrRestart(runner)) {
+    if (RunnerOffers::offersStopOrRestart(runner)) {
         commands.push_back("restart");
         commands.push_back("stop");
     }
@@ -140,7 +141,7 @@ std::string allRunnersReport(const StatusView& view)
 {
     std::vector<std::vector<std::string>> rows = {{"NAME", "STATUS", "SIZE", "ID", "COMMANDS"}};
     for (const RunnerSnapshot& runner : view.runners)
-        rows.push_back({runner.name, runnerStatusText(runner, view.now),
+        rows.push_back({runner.name, RunnerStatusText::allRunnersStatus(runner, view.now),
                         runner.diskUsage ? RunnerFormatting::formatSize(runner.diskUsage->totalBytes()) : "",
                         runner.id, offeredCommands(view, runner)});
     return "All " + std::to_string(view.runners.size()) + " runners\n" + layOutTable(rows, "  ");

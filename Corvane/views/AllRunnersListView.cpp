@@ -2,6 +2,8 @@
 
 #include "model/PopoverViewModel.h"
 #include "state/RunnerFormatting.h"
+#include "state/RunnerOffers.h"
+#include "state/RunnerStatusText.h"
 #include "views/RenderScheduling.h"
 #include "views/tooltip/RunnerTooltipAttachment.h"
 #include "views/widgets/Button.h"
@@ -23,6 +25,11 @@ using ui::TextView;
 using ui::Tone;
 using Screen = PopoverViewModel::Screen;
 using ServiceAction = PopoverViewModel::ServiceAction;
+
+QString statusText(const RunnerSnapshot& runner, Date now)
+{
+    return QString::fromStdString(RunnerStatusText::allRunnersStatus(runner, now));
+}
 
 ui::Swatch* markView(AllRunnersListView::StatusMark mark)
 {
@@ -64,31 +71,6 @@ AllRunnersListView::AllRunnersListView(PopoverViewModel& viewModel, QWidget* par
     render();
 }
 
-QString AllRunnersListView::statusText(const RunnerSnapshot& runner, Date now)
-{
-    if (runner.isRegisteredOnGitHub == false)
-        return QStringLiteral("Not registered on GitHub");
-    if (runner.crashLooping)
-        return QStringLiteral("Crash-looping");
-    if (runner.issue) {
-        switch (*runner.issue) {
-        case DiscoveryIssue::folderMissing:
-            return QStringLiteral("Folder missing");
-        case DiscoveryIssue::notConfigured:
-            return QStringLiteral("Not configured");
-        case DiscoveryIssue::notManageable:
-            return QStringLiteral("Not manageable from here");
-        case DiscoveryIssue::needsAccess:
-            return QStringLiteral("Needs folder access");
-        }
-    }
-    if (auto since = runner.localState.busySince())
-        return QStringLiteral("Busy · ") + QString::fromStdString(RunnerFormatting::formatCompactDuration(secondsBetween(*since, now)));
-    if (runner.localState.isOffline())
-        return QStringLiteral("Stopped");
-    return runner.startedByHand ? QStringLiteral("Idle · started by hand, not a service") : QStringLiteral("Idle");
-}
-
 AllRunnersListView::StatusMark AllRunnersListView::statusMark(const RunnerSnapshot& runner)
 {
     if (runner.isRegisteredOnGitHub == false)
@@ -105,11 +87,6 @@ AllRunnersListView::StatusMark AllRunnersListView::statusMark(const RunnerSnapsh
 bool AllRunnersListView::isWarning(const RunnerSnapshot& runner)
 {
     return runner.isRegisteredOnGitHub == false || runner.crashLooping || runner.issue.has_value();
-}
-
-bool AllRunnersListView::isManageable(const RunnerSnapshot& runner)
-{
-    return !runner.issue && !runner.startedByHand && runner.launchAgentLabel.has_value();
 }
 
 QWidget* AllRunnersListView::header()
@@ -201,23 +178,22 @@ QWidget* AllRunnersListView::nameBlock(const RunnerSnapshot& runner)
 
 void AllRunnersListView::addControls(QLayout* layout, const RunnerSnapshot& runner)
 {
-    if (!isManageable(runner))
-        return;
     const QString id = QString::fromStdString(runner.id);
-    if (runner.localState.isOffline()) {
+    if (RunnerOffers::offersStart(runner)) {
         auto* start = new Button(QStringLiteral("Start"), Button::Kind::bordered, Button::Size::small);
         start->setObjectName(QStringLiteral("allRunners.start.") + id);
         connect(start, &QPushButton::clicked, this,
                 [this, runner] { viewModel_.setScreen(Screen::serviceActionConfirm(runner, ServiceAction::start)); });
         layout->addWidget(start);
-        return;
     }
-    if (runner.localState.isIdle()) {
+    if (RunnerOffers::offersClean(runner)) {
         auto* clean = new Button(QStringLiteral("Clean"), Button::Kind::bordered, Button::Size::small);
         clean->setObjectName(QStringLiteral("allRunners.clean.") + id);
         connect(clean, &QPushButton::clicked, this, [this, runner] { viewModel_.setScreen(Screen::cleanOneRunnerConfirm(runner)); });
         layout->addWidget(clean);
     }
+    if (!RunnerOffers::offersStopOrRestart(runner))
+        return;
     auto* actions = new Button(QStringLiteral("Actions"), Button::Kind::plain, Button::Size::small);
     actions->setTextStyle(ui::textFont(12), Tone::primary);
     actions->setShowsMenuIndicator(true);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/Date.h"
 #include "state/RunnerSnapshot.h"
 #include "views/RenderScheduling.h"
 
@@ -33,12 +32,9 @@ public:
 
     explicit AllRunnersListView(PopoverViewModel& viewModel, QWidget* parent = nullptr);
 
-    static QString statusText(const RunnerSnapshot& runner, Date now);
     static StatusMark statusMark(const RunnerSnapshot& runner);
     // Dropped, crash looping or with a discovery issue: the status text is orange.
     static bool isWarning(const RunnerSnapshot& runner);
-    // No discovery issue, not started by hand, and a launch agent.
-    static bool isManageable(const RunnerSnapshot& runner);
 
     // The menu of the last "Actions" button pressed.
     QMenu* actionsMenu() const { return menu_; }

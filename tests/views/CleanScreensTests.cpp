@@ -176,8 +176,9 @@ TEST_F(CleanInactiveTest, EachRunnerSaysWhatTheCleanDoesToIt)
         {"gone", "Not registered · or Remove it instead"},
         {"hand", "Run by hand · cleaned only while it is off"},
     };
+    CleanInactiveConfirmView view(runners, false, std::nullopt, {}, {});
     for (const auto& [name, line] : rows)
-        EXPECT_EQ(CleanInactiveConfirmView::statusLine(machine.snapshot(name)).toStdString(), line) << name;
+        EXPECT_EQ(testing::textOf(view, "cleanInactive.hint." + idOf(name)), line) << name;
     EXPECT_EQ(CleanInactiveConfirmView::summary(1, false).toStdString(),
               "1 runner · work files only, old logs kept · Can't be undone");
 }

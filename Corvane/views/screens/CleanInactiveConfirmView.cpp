@@ -1,6 +1,7 @@
 #include "views/screens/CleanInactiveConfirmView.h"
 
 #include "state/RunnerFormatting.h"
+#include "state/RunnerStatusText.h"
 #include "views/tooltip/RunnerTooltipAttachment.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
@@ -57,17 +58,6 @@ std::int64_t CleanInactiveConfirmView::cleanBytes(const RunnerSnapshot& runner, 
     return runner.diskUsage->workCleanableBytes() + (includeOldLogs ? runner.diskUsage->oldLogsBytes : 0);
 }
 
-QString CleanInactiveConfirmView::statusLine(const RunnerSnapshot& runner)
-{
-    if (runner.isRegisteredOnGitHub == false)
-        return QStringLiteral("Not registered · or Remove it instead");
-    if (runner.startedByHand)
-        return QStringLiteral("Run by hand · cleaned only while it is off");
-    if (runner.localState.isOffline())
-        return QStringLiteral("Stopped · stays stopped after the clean");
-    return QStringLiteral("Idle · checkouts, tool cache, temp");
-}
-
 QString CleanInactiveConfirmView::summary(std::size_t selectedCount, bool includeOldLogs)
 {
     return QStringLiteral("%1 runner%2 · %3 · Can't be undone")
@@ -115,9 +105,10 @@ QWidget* CleanInactiveConfirmView::runnerRow(const RunnerSnapshot& runner)
     auto* nameView = new TextView(name, ui::textFont(13, QFont::DemiBold), Tone::primary, TextView::Layout::truncateMiddle);
     attachRunnerTooltip(nameView, name, QStringLiteral("clean.") + id, false);
     lines->addWidget(nameView);
-    const bool dropped = runner.isRegisteredOnGitHub == false;
-    lines->addWidget(new TextView(statusLine(runner), ui::textFont(11), dropped ? Tone::orange : Tone::secondary,
-                                  TextView::Layout::truncateTail));
+    auto* hint = new TextView(QString::fromStdString(RunnerStatusText::cleanInactiveHint(runner)), ui::textFont(11),
+                              runner.isUnregistered() ? Tone::orange : Tone::secondary, TextView::Layout::truncateTail);
+    hint->setObjectName(QStringLiteral("cleanInactive.hint.") + id);
+    lines->addWidget(hint);
     auto* bytes = new TextView({}, ui::textFont(13), Tone::secondary);
     bytes->setObjectName(QStringLiteral("cleanInactive.bytes.") + id);
     rowBytes_.push_back(bytes);

@@ -29,8 +29,6 @@ public:
 
     // Checkouts, tool cache, actions and temp files, and the old logs when they are included.
     static std::int64_t cleanBytes(const RunnerSnapshot& runner, bool includeOldLogs);
-    // The hint under a runner's name.
-    static QString statusLine(const RunnerSnapshot& runner);
     static QString summary(std::size_t selectedCount, bool includeOldLogs);
 
     Runners selectedRunners() const;

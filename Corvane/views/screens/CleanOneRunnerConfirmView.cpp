@@ -2,6 +2,7 @@
 
 #include "filesystem/Paths.h"
 #include "state/RunnerFormatting.h"
+#include "state/RunnerStatusText.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/Decorations.h"
@@ -78,9 +79,8 @@ std::int64_t CleanOneRunnerConfirmView::freedBytes(const RunnerSnapshot& runner,
 
 QString CleanOneRunnerConfirmView::subtitle(const RunnerSnapshot& runner)
 {
-    const char* state = runner.localState.isBusy() ? "Busy" : (runner.localState.isOffline() ? "Stopped" : "Idle");
     const std::string place = runner.repoSlug ? runner.repoSlug->fullName() : paths::lastPathComponent(runner.rootURL);
-    return QString::fromUtf8(state) + QStringLiteral(" · ") + QString::fromStdString(place);
+    return QString::fromStdString(RunnerStatusText::stateWord(runner.localState) + " · " + place);
 }
 
 QWidget* CleanOneRunnerConfirmView::summaryCard()

@@ -1,6 +1,7 @@
 #include "views/screens/RemoveConfirmView.h"
 
 #include "state/RunnerFormatting.h"
+#include "state/RunnerOffers.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/TextView.h"
@@ -68,7 +69,7 @@ void RemoveConfirmView::refresh()
 {
     confirmButton()->setText(isRunning() ? QStringLiteral("Removing") : QStringLiteral("Remove runner"));
     confirmButton()->setAccessibleName(confirmButton()->text());
-    confirmButton()->setEnabled(!isRunning() && !runner_.localState.isBusy());
+    confirmButton()->setEnabled(!isRunning() && RunnerOffers::allowsRemoval(runner_));
 }
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #include "views/screens/ServiceActionConfirmView.h"
 
+#include "state/RunnerOffers.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/TextView.h"
@@ -22,7 +23,7 @@ ServiceActionConfirmView::ServiceActionConfirmView(RunnerSnapshot runner, Servic
     const std::string place = runner_.repoSlug ? runner_.repoSlug->fullName() : runner_.rootURL.string();
     stack()->addWidget(ConfirmParts::header(word + QStringLiteral(" ") + QString::fromStdString(runner_.name),
                                             QStringLiteral("serviceAction.title"), QString::fromStdString(place), 4, true));
-    if (warnsOfBusyJob(runner_, action))
+    if (warnsOfBusyJob())
         stack()->addWidget(warningCard());
     addButtonRow(word, action == ServiceAction::start ? Tone::blue : Tone::red, {});
     connect(cancelButton(), &QPushButton::clicked, this, [onCancel] { if (onCancel) onCancel(); });
@@ -30,9 +31,9 @@ ServiceActionConfirmView::ServiceActionConfirmView(RunnerSnapshot runner, Servic
     refresh();
 }
 
-bool ServiceActionConfirmView::warnsOfBusyJob(const RunnerSnapshot& runner, ServiceAction action)
+bool ServiceActionConfirmView::warnsOfBusyJob() const
 {
-    return runner.localState.isBusy() && action != ServiceAction::start;
+    return RunnerOffers::needsBusyJobAcknowledgement(runner_, action_ == ServiceAction::start);
 }
 
 QString ServiceActionConfirmView::warningText(ServiceAction action)
@@ -59,7 +60,7 @@ QWidget* ServiceActionConfirmView::warningCard()
 
 void ServiceActionConfirmView::refresh()
 {
-    confirmButton()->setEnabled(!isRunning() && (!warnsOfBusyJob(runner_, action_) || confirmedBusyJobStop_));
+    confirmButton()->setEnabled(!isRunning() && (!warnsOfBusyJob() || confirmedBusyJobStop_));
 }
 
 } // namespace corvane

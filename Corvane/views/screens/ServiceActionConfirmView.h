@@ -23,13 +23,12 @@ public:
     ServiceActionConfirmView(RunnerSnapshot runner, ServiceAction action, bool isRunning, std::function<void()> onCancel,
                              std::function<void()> onConfirm, QWidget* parent = nullptr);
 
-    // Busy, and the action is not start.
-    static bool warnsOfBusyJob(const RunnerSnapshot& runner, ServiceAction action);
     static QString warningText(ServiceAction action);
 
     bool confirmedBusyJobStop() const { return confirmedBusyJobStop_; }
 
 private:
+    bool warnsOfBusyJob() const;
     QWidget* warningCard();
     void refresh() override;
 

@@ -1,0 +1,59 @@
+#include "state/RunnerStatusText.h"
+
+#include "state/RunnerFormatting.h"
+
+namespace corvane::RunnerStatusText {
+
+namespace {
+
+std::string issueText(DiscoveryIssue issue)
+{
+    switch (issue) {
+    case DiscoveryIssue::folderMissing:
+        return "Folder missing";
+    case DiscoveryIssue::notConfigured:
+        return "Not configured";
+    case DiscoveryIssue::notManageable:
+        return "Not manageable from here";
+    case DiscoveryIssue::needsAccess:
+        return "Needs folder access";
+    }
+    return "Not manageable from here";
+}
+
+} // namespace
+
+std::string allRunnersStatus(const RunnerSnapshot& runner, Date now)
+{
+    if (runner.isUnregistered())
+        return "Not registered on GitHub";
+    if (runner.crashLooping)
+        return "Crash-looping";
+    if (runner.issue)
+        return issueText(*runner.issue);
+    if (auto since = runner.localState.busySince())
+        return "Busy · " + RunnerFormatting::formatCompactDuration(secondsBetween(*since, now));
+    if (runner.localState.isOffline())
+        return "Stopped";
+    return runner.startedByHand ? "Idle · started by hand, not a service" : "Idle";
+}
+
+std::string stateWord(const LocalRunnerState& state)
+{
+    if (state.isBusy())
+        return "Busy";
+    return state.isOffline() ? "Stopped" : "Idle";
+}
+
+std::string cleanInactiveHint(const RunnerSnapshot& runner)
+{
+    if (runner.isUnregistered())
+        return "Not registered · or Remove it instead";
+    if (runner.startedByHand)
+        return "Run by hand · cleaned only while it is off";
+    if (runner.localState.isOffline())
+        return "Stopped · stays stopped after the clean";
+    return "Idle · checkouts, tool cache, temp";
+}
+
+} // namespace corvane::RunnerStatusText
