@@ -3,6 +3,7 @@
 #include "StatusReport.h"
 #include "TextTable.h"
 #include "filesystem/Paths.h"
+#include "state/RunnerCleanBytes.h"
 #include "state/RunnerFormatting.h"
 #include "state/RunnerStatusText.h"
 
@@ -10,6 +11,8 @@ namespace corvane::ctl {
 
 namespace {
 
+using RunnerCleanBytes::inactiveCleanBytes;
+using RunnerCleanBytes::sectionBytes;
 using RunnerFormatting::formatSize;
 
 struct SectionRow {
@@ -45,38 +48,12 @@ std::string numberedSteps(const std::vector<std::string>& steps, const std::stri
 
 } // namespace
 
-std::int64_t sectionBytes(const RunnerSnapshot& runner, CleanupSection section)
-{
-    if (!runner.diskUsage)
-        return 0;
-    const DiskUsageBreakdown& usage = *runner.diskUsage;
-    switch (section) {
-    case CleanupSection::checkouts:
-        return usage.checkoutsBytes;
-    case CleanupSection::toolCache:
-        return usage.toolCacheBytes;
-    case CleanupSection::actionsAndTemp:
-        return usage.actionsBytes + usage.tempBytes;
-    case CleanupSection::oldLogs:
-        return usage.oldLogsBytes;
-    }
-    return 0;
-}
-
-std::int64_t inactiveCleanBytes(const RunnerSnapshot& runner, bool includeOldLogs)
-{
-    if (!runner.diskUsage)
-        return 0;
-    return runner.diskUsage->workCleanableBytes() + (includeOldLogs ? runner.diskUsage->oldLogsBytes : 0);
-}
-
 std::string cleanOneRunnerScreen(const RunnerSnapshot& runner, const std::set<CleanupSection>& sections)
 {
-    std::int64_t freed = 0;
+    const std::int64_t freed = RunnerCleanBytes::freedBytes(runner, sections);
     std::vector<std::vector<std::string>> rows;
     for (const SectionRow& row : sectionRows) {
         const bool ticked = sections.count(row.section) > 0;
-        freed += ticked ? sectionBytes(runner, row.section) : 0;
         rows.push_back({checkbox(ticked) + row.title, row.explanation, formatSize(sectionBytes(runner, row.section))});
     }
     return "Clean " + runner.name + "\n" + RunnerStatusText::stateWord(runner.localState) + " · " +
@@ -99,7 +76,7 @@ std::string cleanInactiveScreen(const std::vector<RunnerSnapshot>& runners, cons
         if (ticked) {
             ++selected;
             freed += inactiveCleanBytes(runner, includeOldLogs);
-            oldLogs += runner.diskUsage ? runner.diskUsage->oldLogsBytes : 0;
+            oldLogs += sectionBytes(runner, CleanupSection::oldLogs);
         }
         rows.push_back({checkbox(ticked) + runner.name, RunnerStatusText::cleanInactiveHint(runner),
                         formatSize(inactiveCleanBytes(runner, includeOldLogs))});

@@ -28,9 +28,4 @@ std::string removeScreen(const RunnerSnapshot& runner);
 
 std::string reinstateScreen(const RunnerSnapshot& runner, const std::string& labelsText);
 
-// Bytes a clean of these sections frees, from the runner's measured usage (0 when unmeasured).
-std::int64_t sectionBytes(const RunnerSnapshot& runner, CleanupSection section);
-// Work files, plus old logs when asked: what the clean-inactive screen counts for one runner.
-std::int64_t inactiveCleanBytes(const RunnerSnapshot& runner, bool includeOldLogs);
-
 } // namespace corvane::ctl

@@ -1,5 +1,6 @@
 #include "views/screens/CleanInactiveConfirmView.h"
 
+#include "state/RunnerCleanBytes.h"
 #include "state/RunnerFormatting.h"
 #include "state/RunnerStatusText.h"
 #include "views/tooltip/RunnerTooltipAttachment.h"
@@ -49,13 +50,6 @@ CleanInactiveConfirmView::CleanInactiveConfirmView(Runners runners, bool isRunni
     });
     stack()->addWidget(ConfirmParts::keyboardHint(QStringLiteral("Esc cancels · ⌘⌫ cleans · Return does nothing")));
     refresh();
-}
-
-std::int64_t CleanInactiveConfirmView::cleanBytes(const RunnerSnapshot& runner, bool includeOldLogs)
-{
-    if (!runner.diskUsage)
-        return 0;
-    return runner.diskUsage->workCleanableBytes() + (includeOldLogs ? runner.diskUsage->oldLogsBytes : 0);
 }
 
 QString CleanInactiveConfirmView::summary(std::size_t selectedCount, bool includeOldLogs)
@@ -151,11 +145,11 @@ void CleanInactiveConfirmView::refresh()
     std::int64_t freed = 0;
     std::int64_t oldLogs = 0;
     for (const RunnerSnapshot& runner : selected) {
-        freed += cleanBytes(runner, includeOldLogs_);
-        oldLogs += runner.diskUsage ? runner.diskUsage->oldLogsBytes : 0;
+        freed += RunnerCleanBytes::inactiveCleanBytes(runner, includeOldLogs_);
+        oldLogs += RunnerCleanBytes::sectionBytes(runner, CleanupSection::oldLogs);
     }
     for (std::size_t index = 0; index < rowBytes_.size(); ++index)
-        rowBytes_[index]->setText(sizeText(cleanBytes(runners_[index], includeOldLogs_)));
+        rowBytes_[index]->setText(sizeText(RunnerCleanBytes::inactiveCleanBytes(runners_[index], includeOldLogs_)));
     total_->setText(sizeText(freed));
     summary_->setText(summary(selected.size(), includeOldLogs_));
     oldLogsBytes_->setText(QStringLiteral("+") + sizeText(oldLogs));

@@ -27,8 +27,6 @@ public:
                              std::function<void()> onCancel, std::function<void(Runners, bool)> onConfirm,
                              QWidget* parent = nullptr);
 
-    // Checkouts, tool cache, actions and temp files, and the old logs when they are included.
-    static std::int64_t cleanBytes(const RunnerSnapshot& runner, bool includeOldLogs);
     static QString summary(std::size_t selectedCount, bool includeOldLogs);
 
     Runners selectedRunners() const;

@@ -1,6 +1,7 @@
 #include "views/screens/CleanOneRunnerConfirmView.h"
 
 #include "filesystem/Paths.h"
+#include "state/RunnerCleanBytes.h"
 #include "state/RunnerFormatting.h"
 #include "state/RunnerStatusText.h"
 #include "views/widgets/Button.h"
@@ -64,19 +65,6 @@ CleanOneRunnerConfirmView::Sections CleanOneRunnerConfirmView::initialSections()
     return {CleanupSection::checkouts, CleanupSection::toolCache, CleanupSection::actionsAndTemp};
 }
 
-std::int64_t CleanOneRunnerConfirmView::sectionBytes(const RunnerSnapshot& runner, CleanupSection section)
-{
-    return runner.diskUsage ? cleanupSectionBytes(*runner.diskUsage, section) : 0;
-}
-
-std::int64_t CleanOneRunnerConfirmView::freedBytes(const RunnerSnapshot& runner, const Sections& sections)
-{
-    std::int64_t total = 0;
-    for (CleanupSection section : sections)
-        total += sectionBytes(runner, section);
-    return total;
-}
-
 QString CleanOneRunnerConfirmView::subtitle(const RunnerSnapshot& runner)
 {
     const std::string place = runner.repoSlug ? runner.repoSlug->fullName() : paths::lastPathComponent(runner.rootURL);
@@ -111,7 +99,7 @@ QWidget* CleanOneRunnerConfirmView::sectionRow(CleanupSection section)
     lines->setSpacing(1);
     lines->addWidget(new TextView(QString::fromUtf8(text.title), ui::textFont(13, QFont::DemiBold), Tone::primary));
     lines->addWidget(new TextView(QString::fromUtf8(text.explanation), ui::textFont(11), text.tone, TextView::Layout::wrapped));
-    auto* bytes = new TextView(sizeText(sectionBytes(runner_, section)), ui::textFont(13), Tone::secondary);
+    auto* bytes = new TextView(sizeText(RunnerCleanBytes::sectionBytes(runner_, section)), ui::textFont(13), Tone::secondary);
     auto* row = new ui::CheckRow(label, bytes, Qt::AlignTop, QMargins(14, 8, 14, 8));
     const QString id = QStringLiteral("cleanOne.section.") + QString::fromUtf8(text.id);
     row->checkBox()->setObjectName(id);
@@ -144,7 +132,7 @@ void CleanOneRunnerConfirmView::toggle(CleanupSection section, bool on)
 
 void CleanOneRunnerConfirmView::refresh()
 {
-    const std::int64_t freed = freedBytes(runner_, selected_);
+    const std::int64_t freed = RunnerCleanBytes::freedBytes(runner_, selected_);
     total_->setText(sizeText(freed));
     summary_->setText(QStringLiteral("%1 of 4 sections · Can't be undone").arg(selected_.size()));
     confirmButton()->setText(isRunning() ? QStringLiteral("Cleaning") : QStringLiteral("Clean ") + sizeText(freed));

@@ -25,9 +25,6 @@ public:
                               QWidget* parent = nullptr);
 
     static Sections initialSections();
-    // The bytes a section holds in the runner's measurement (0 when it was never measured).
-    static std::int64_t sectionBytes(const RunnerSnapshot& runner, CleanupSection section);
-    static std::int64_t freedBytes(const RunnerSnapshot& runner, const Sections& sections);
     // "Busy", "Stopped" or "Idle", then " · " and the repository or the folder's name.
     static QString subtitle(const RunnerSnapshot& runner);
 
