@@ -5,10 +5,10 @@
 #include "state/RunnerOffers.h"
 #include "state/RunnerStatusText.h"
 #include "views/RenderScheduling.h"
-#include "views/tooltip/RunnerTooltipAttachment.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/Decorations.h"
+#include "views/widgets/RunnerName.h"
 #include "views/widgets/TextView.h"
 
 #include <QHBoxLayout>
@@ -160,20 +160,10 @@ QWidget* AllRunnersListView::row(const RunnerSnapshot& runner)
 
 QWidget* AllRunnersListView::nameBlock(const RunnerSnapshot& runner)
 {
-    const QString id = QString::fromStdString(runner.id);
-    auto* block = new QWidget;
-    auto* lines = new QVBoxLayout(block);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(2);
-    const QString name = QString::fromStdString(runner.name);
-    auto* nameView = new TextView(name, ui::textFont(14, QFont::DemiBold), Tone::primary, TextView::Layout::truncateMiddle);
-    attachRunnerTooltip(nameView, name, QStringLiteral("all.") + id, true);
-    lines->addWidget(nameView);
     auto* status = new TextView(statusText(runner, viewModel_.now()), ui::textFont(12),
                                 isWarning(runner) ? Tone::orange : Tone::secondary, TextView::Layout::truncateTail);
-    status->setObjectName(QStringLiteral("allRunners.status.") + id);
-    lines->addWidget(status);
-    return block;
+    status->setObjectName(QStringLiteral("allRunners.status.") + QString::fromStdString(runner.id));
+    return ui::lineStack({ui::runnerName(runner, 14, QStringLiteral("all."), true), status}, 2);
 }
 
 void AllRunnersListView::addControls(QLayout* layout, const RunnerSnapshot& runner)

@@ -3,9 +3,9 @@
 
 #include "state/RunnerFormatting.h"
 #include "views/CPUSparklineView.h"
-#include "views/tooltip/RunnerTooltipAttachment.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/Decorations.h"
+#include "views/widgets/RunnerName.h"
 #include "views/widgets/TextView.h"
 
 #include <QHBoxLayout>
@@ -58,16 +58,9 @@ QWidget* busyRow(const RunnerSnapshot& runner, Date now, int timerWidth)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(10);
-    auto* lines = new QVBoxLayout;
-    lines->setSpacing(2);
-    const QString name = QString::fromStdString(runner.name);
-    auto* nameView = new TextView(name, ui::textFont(14, QFont::DemiBold), Tone::primary, TextView::Layout::truncateMiddle);
-    attachRunnerTooltip(nameView, name, QStringLiteral("busy.") + id, true);
-    lines->addWidget(nameView);
     auto* detail = new TextView(busyDetail(runner), ui::textFont(12), Tone::secondary, TextView::Layout::truncateTail);
     detail->setObjectName(QStringLiteral("popover.busyDetail.") + id);
-    lines->addWidget(detail);
-    layout->addLayout(lines, 1);
+    layout->addWidget(ui::lineStack({ui::runnerName(runner, 14, QStringLiteral("busy."), true), detail}, 2), 1);
     layout->addSpacing(4);
     auto* sparkline = new CPUSparklineView(runner.cpuHistory, runner.cpuPercent);
     sparkline->setFixedSize(84, 26);

@@ -2,10 +2,10 @@
 // and footer.
 #include "views/popover/PopoverSections.h"
 
-#include "views/tooltip/RunnerTooltipAttachment.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/Decorations.h"
+#include "views/widgets/RunnerName.h"
 #include "views/widgets/TextView.h"
 
 #include <QClipboard>
@@ -59,20 +59,13 @@ private:
 QWidget* droppedRunnerRow(PopoverViewModel& viewModel, const RunnerSnapshot& runner)
 {
     const QString id = QString::fromStdString(runner.id);
-    const QString name = QString::fromStdString(runner.name);
-    auto* row = new QWidget;
-    auto* stack = new QVBoxLayout(row);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(6);
-    auto* nameView = new TextView(name, ui::textFont(14, QFont::DemiBold), Tone::primary, TextView::Layout::truncateMiddle);
-    attachRunnerTooltip(nameView, name, QStringLiteral("unregistered.") + id, true);
-    stack->addWidget(nameView);
     const QString ago = runner.droppedAgoText ? QStringLiteral(" ") + QString::fromStdString(*runner.droppedAgoText) : QString();
     auto* sentence = new TextView(QStringLiteral("GitHub dropped it%1. Jobs for it wait in the queue until it is back.").arg(ago),
                                   ui::textFont(12), Tone::secondary, TextView::Layout::wrapped);
     sentence->setObjectName(QStringLiteral("popover.droppedText.") + id);
-    stack->addWidget(sentence);
-    auto* buttons = rowLayout(8);
+    auto* buttons = new QWidget;
+    auto* buttonRow = rowLayout(8);
+    buttons->setLayout(buttonRow);
     auto* reinstate = new Button(QStringLiteral("Reinstate"), Button::Kind::prominent, Button::Size::regular, Tone::blue);
     reinstate->setObjectName(QStringLiteral("popover.reinstate.") + id);
     QObject::connect(reinstate, &QPushButton::clicked, &viewModel, [&viewModel, runner] { viewModel.beginReinstate(runner); });
@@ -82,10 +75,9 @@ QWidget* droppedRunnerRow(PopoverViewModel& viewModel, const RunnerSnapshot& run
                      [&viewModel, runner] { viewModel.setScreen(Screen::removeConfirm(runner)); });
     for (Button* button : {reinstate, remove}) {
         button->setFullWidth(true);
-        buttons->addWidget(button, 1);
+        buttonRow->addWidget(button, 1);
     }
-    stack->addLayout(buttons);
-    return row;
+    return ui::lineStack({ui::runnerName(runner, 14, QStringLiteral("unregistered."), true), sentence, buttons}, 6);
 }
 
 void pressGitHubAction(PopoverViewModel& viewModel, const PopoverActions& actions)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "state/RunnerSnapshot.h"
-#include "views/screens/ConfirmationScreen.h"
+#include "views/screens/CleanConfirmationScreen.h"
 
 #include <QString>
 
@@ -18,7 +18,7 @@ class TextView;
 // Confirms cleaning the inactive runners and lets the user pick them and whether old logs go too.
 // The list is the one given when the screen opened; the ticked runners (all at first) and the
 // old-logs choice (off at first) are the screen's own state.
-class CleanInactiveConfirmView : public ConfirmationScreen {
+class CleanInactiveConfirmView : public CleanConfirmationScreen {
     Q_OBJECT
 public:
     using Runners = std::vector<RunnerSnapshot>;
@@ -34,7 +34,6 @@ public:
     bool includeOldLogs() const { return includeOldLogs_; }
 
 private:
-    QWidget* summaryCard();
     QWidget* runnerListCard();
     QWidget* runnerRow(const RunnerSnapshot& runner);
     QWidget* oldLogsRow();
@@ -43,11 +42,8 @@ private:
     Runners runners_;
     std::set<std::string> selectedIDs_;
     bool includeOldLogs_ = false;
-    ui::TextView* total_ = nullptr;
-    ui::TextView* summary_ = nullptr;
     ui::TextView* oldLogsBytes_ = nullptr;
     std::vector<ui::TextView*> rowBytes_; // one per runner, in list order
-    ConfirmParts::ProgressRow* progress_ = nullptr;
 };
 
 } // namespace corvane

@@ -41,22 +41,18 @@ CleanOneRunnerConfirmView::CleanOneRunnerConfirmView(RunnerSnapshot runner, bool
                                                      std::optional<std::string> progressText,
                                                      std::function<void()> onCancel,
                                                      std::function<void(Sections)> onConfirm, QWidget* parent)
-    : ConfirmationScreen(isRunning, std::move(progressText), parent), runner_(std::move(runner))
+    : CleanConfirmationScreen(QStringLiteral("cleanOne"), isRunning, std::move(progressText), parent)
+    , runner_(std::move(runner))
 {
-    setObjectName(QStringLiteral("cleanOne"));
     stack()->addWidget(ConfirmParts::header(QStringLiteral("Clean ") + QString::fromStdString(runner_.name),
                                             QStringLiteral("cleanOne.title"), subtitle(runner_), 2));
-    stack()->addWidget(summaryCard());
+    addSummaryCard();
     stack()->addWidget(sectionsCard());
     stack()->addWidget(whatHappensBox());
-    progress_ = ConfirmParts::progressRow();
-    stack()->addWidget(progress_);
-    addButtonRow({}, Tone::red, {QKeySequence(Qt::CTRL | Qt::Key_Backspace)});
-    cancelButton()->setObjectName(QStringLiteral("cleanOne.cancel"));
-    confirmButton()->setObjectName(QStringLiteral("cleanOne.confirm"));
-    connect(cancelButton(), &QPushButton::clicked, this, [onCancel] { if (onCancel) onCancel(); });
-    connect(confirmButton(), &QPushButton::clicked, this, [this, onConfirm] { if (onConfirm) onConfirm(selected_); });
-    stack()->addWidget(ConfirmParts::keyboardHint(QStringLiteral("Esc cancels · ⌘⌫ cleans · Return does nothing")));
+    addCleanControls(std::move(onCancel), [this, onConfirm = std::move(onConfirm)] {
+        if (onConfirm)
+            onConfirm(selected_);
+    });
     refresh();
 }
 
@@ -69,14 +65,6 @@ QString CleanOneRunnerConfirmView::subtitle(const RunnerSnapshot& runner)
 {
     const std::string place = runner.repoSlug ? runner.repoSlug->fullName() : paths::lastPathComponent(runner.rootURL);
     return QString::fromStdString(RunnerStatusText::stateWord(runner.localState) + " · " + place);
-}
-
-QWidget* CleanOneRunnerConfirmView::summaryCard()
-{
-    const ConfirmParts::Summary summary = ConfirmParts::summaryCard(QStringLiteral("cleanOne"));
-    total_ = summary.total;
-    summary_ = summary.line;
-    return summary.card;
 }
 
 QWidget* CleanOneRunnerConfirmView::sectionsCard()
@@ -132,13 +120,8 @@ void CleanOneRunnerConfirmView::toggle(CleanupSection section, bool on)
 
 void CleanOneRunnerConfirmView::refresh()
 {
-    const std::int64_t freed = RunnerCleanBytes::freedBytes(runner_, selected_);
-    total_->setText(sizeText(freed));
-    summary_->setText(QStringLiteral("%1 of 4 sections · Can't be undone").arg(selected_.size()));
-    confirmButton()->setText(isRunning() ? QStringLiteral("Cleaning") : QStringLiteral("Clean ") + sizeText(freed));
-    confirmButton()->setAccessibleName(confirmButton()->text());
-    confirmButton()->setEnabled(!isRunning() && !selected_.empty());
-    progress_->setProgress(isRunning(), progressText());
+    showTotals(RunnerCleanBytes::freedBytes(runner_, selected_),
+               QStringLiteral("%1 of 4 sections · Can't be undone").arg(selected_.size()), !selected_.empty());
 }
 
 } // namespace corvane

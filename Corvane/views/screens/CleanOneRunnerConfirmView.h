@@ -2,7 +2,7 @@
 
 #include "safety/CleanupSection.h"
 #include "state/RunnerSnapshot.h"
-#include "views/screens/ConfirmationScreen.h"
+#include "views/screens/CleanConfirmationScreen.h"
 
 #include <functional>
 #include <set>
@@ -15,7 +15,7 @@ class TextView;
 
 // Confirms cleaning one runner and lets the user pick the sections. The ticked sections are the
 // screen's own state and start as checkouts, tool cache, actions and temp files.
-class CleanOneRunnerConfirmView : public ConfirmationScreen {
+class CleanOneRunnerConfirmView : public CleanConfirmationScreen {
     Q_OBJECT
 public:
     using Sections = std::set<CleanupSection>;
@@ -31,7 +31,6 @@ public:
     const Sections& selectedSections() const { return selected_; }
 
 private:
-    QWidget* summaryCard();
     QWidget* sectionsCard();
     QWidget* sectionRow(CleanupSection section);
     QWidget* whatHappensBox();
@@ -40,9 +39,6 @@ private:
 
     RunnerSnapshot runner_;
     Sections selected_ = initialSections();
-    ui::TextView* total_ = nullptr;
-    ui::TextView* summary_ = nullptr;
-    ConfirmParts::ProgressRow* progress_ = nullptr;
 };
 
 } // namespace corvane

@@ -80,18 +80,6 @@ QWidget* header(const QString& title, const QString& titleID, const QString& sub
 
 ui::Card* card(int spacing) { return new ui::Card(ui::CardLook::standard(), QMargins(14, 14, 14, 14), spacing); }
 
-Summary summaryCard(const QString& idPrefix)
-{
-    Summary summary{card(4), new TextView({}, ui::textFont(30, QFont::Bold), Tone::primary),
-                    new TextView({}, ui::textFont(12), Tone::secondary, TextView::Layout::wrapped)};
-    summary.card->stack()->addWidget(new TextView(QStringLiteral("Frees"), ui::textFont(12), Tone::secondary));
-    summary.total->setObjectName(idPrefix + QStringLiteral(".total"));
-    summary.card->stack()->addWidget(summary.total);
-    summary.line->setObjectName(idPrefix + QStringLiteral(".summary"));
-    summary.card->stack()->addWidget(summary.line);
-    return summary;
-}
-
 namespace {
 
 QWidget* steps(const QStringList& texts, const std::function<QWidget*(int)>& marker)

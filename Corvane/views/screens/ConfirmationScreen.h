@@ -59,14 +59,6 @@ QWidget* header(const QString& title, const QString& titleID, const QString& sub
                 bool monospacedSubtitle = false);
 // The standard card: 14 points of padding, fill primary 5, outline primary 8, 16-point corners.
 ui::Card* card(int spacing);
-// The clean screens' summary: "Frees", the total in bold 30 points, and a summary line; the two
-// texts are named `idPrefix` + ".total" and ".summary".
-struct Summary {
-    ui::Card* card;
-    ui::TextView* total;
-    ui::TextView* line;
-};
-Summary summaryCard(const QString& idPrefix);
 // "What happens" steps: round numbered badges, or green check marks, beside 12-point texts.
 QWidget* numberedSteps(const QStringList& steps);
 QWidget* checkedSteps(const QStringList& steps);

@@ -1,0 +1,64 @@
+#include "views/screens/CleanConfirmationScreen.h"
+
+#include "state/RunnerFormatting.h"
+#include "views/widgets/Button.h"
+#include "views/widgets/Card.h"
+#include "views/widgets/TextView.h"
+
+#include <QVBoxLayout>
+
+namespace corvane {
+
+using ui::TextView;
+using ui::Tone;
+
+CleanConfirmationScreen::CleanConfirmationScreen(const QString& idPrefix, bool isRunning,
+                                                 std::optional<std::string> progressText, QWidget* parent)
+    : ConfirmationScreen(isRunning, std::move(progressText), parent), idPrefix_(idPrefix)
+{
+    setObjectName(idPrefix);
+}
+
+void CleanConfirmationScreen::addSummaryCard()
+{
+    ui::Card* card = ConfirmParts::card(4);
+    card->stack()->addWidget(new TextView(QStringLiteral("Frees"), ui::textFont(12), Tone::secondary));
+    total_ = new TextView({}, ui::textFont(30, QFont::Bold), Tone::primary);
+    total_->setObjectName(idPrefix_ + QStringLiteral(".total"));
+    card->stack()->addWidget(total_);
+    summary_ = new TextView({}, ui::textFont(12), Tone::secondary, TextView::Layout::wrapped);
+    summary_->setObjectName(idPrefix_ + QStringLiteral(".summary"));
+    card->stack()->addWidget(summary_);
+    stack()->addWidget(card);
+}
+
+void CleanConfirmationScreen::addCleanControls(std::function<void()> onCancel, std::function<void()> onClean)
+{
+    progress_ = ConfirmParts::progressRow();
+    stack()->addWidget(progress_);
+    addButtonRow({}, Tone::red, {QKeySequence(Qt::CTRL | Qt::Key_Backspace)});
+    cancelButton()->setObjectName(idPrefix_ + QStringLiteral(".cancel"));
+    confirmButton()->setObjectName(idPrefix_ + QStringLiteral(".confirm"));
+    connect(cancelButton(), &QPushButton::clicked, this, [onCancel = std::move(onCancel)] {
+        if (onCancel)
+            onCancel();
+    });
+    connect(confirmButton(), &QPushButton::clicked, this, [onClean = std::move(onClean)] {
+        if (onClean)
+            onClean();
+    });
+    stack()->addWidget(ConfirmParts::keyboardHint(QStringLiteral("Esc cancels · ⌘⌫ cleans · Return does nothing")));
+}
+
+void CleanConfirmationScreen::showTotals(std::int64_t freedBytes, const QString& summary, bool somethingChosen)
+{
+    const QString freed = QString::fromStdString(RunnerFormatting::formatSize(freedBytes));
+    total_->setText(freed);
+    summary_->setText(summary);
+    confirmButton()->setText(isRunning() ? QStringLiteral("Cleaning") : QStringLiteral("Clean ") + freed);
+    confirmButton()->setAccessibleName(confirmButton()->text());
+    confirmButton()->setEnabled(!isRunning() && somethingChosen);
+    progress_->setProgress(isRunning(), progressText());
+}
+
+} // namespace corvane

@@ -1,0 +1,29 @@
+#include "views/widgets/RunnerName.h"
+
+#include "views/tooltip/RunnerTooltipAttachment.h"
+#include "views/widgets/TextView.h"
+
+#include <QVBoxLayout>
+
+namespace corvane::ui {
+
+TextView* runnerName(const RunnerSnapshot& runner, int pointSize, const QString& tooltipPrefix, bool allowTap)
+{
+    const QString name = QString::fromStdString(runner.name);
+    auto* view = new TextView(name, textFont(pointSize, QFont::DemiBold), Tone::primary, TextView::Layout::truncateMiddle);
+    attachRunnerTooltip(view, name, tooltipPrefix + QString::fromStdString(runner.id), allowTap);
+    return view;
+}
+
+QWidget* lineStack(std::initializer_list<QWidget*> lines, int spacing)
+{
+    auto* block = new QWidget;
+    auto* stack = new QVBoxLayout(block);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(spacing);
+    for (QWidget* line : lines)
+        stack->addWidget(line);
+    return block;
+}
+
+} // namespace corvane::ui
