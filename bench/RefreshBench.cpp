@@ -7,6 +7,7 @@
 // if one was missed. Never part of the test suite.
 #include "RefreshMachine.h"
 #include "RefreshTargets.h"
+#include "StepTiming.h"
 
 #include "model/PopoverViewModel.h"
 
@@ -15,19 +16,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <functional>
 #include <memory>
 
 namespace corvane::bench {
 namespace {
-
-double clockSeconds(clockid_t clock)
-{
-    timespec now {};
-    ::clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 // Only one machine lives at a time, so a live table holds only its own crowd of processes.
 std::unique_ptr<RefreshMachine>& currentMachine()
@@ -44,25 +37,6 @@ RefreshMachine& machineFor(const MachineShape& shape)
         machine = std::make_unique<RefreshMachine>(shape);
     }
     return *machine;
-}
-
-// Runs `prepare` untimed and then `step` timed, per iteration: the wall time is the benchmark's
-// time; the CPU time of this thread and of all others are the counters ui_ms and background_ms.
-void timeSteps(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& step)
-{
-    double uiSeconds = 0, backgroundSeconds = 0;
-    for (auto _ : state) {
-        prepare();
-        const double wall = clockSeconds(CLOCK_MONOTONIC), ui = clockSeconds(CLOCK_THREAD_CPUTIME_ID),
-                     all = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        step();
-        const double uiUsed = clockSeconds(CLOCK_THREAD_CPUTIME_ID) - ui;
-        uiSeconds += uiUsed;
-        backgroundSeconds += clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - all - uiUsed;
-        state.SetIterationTime(clockSeconds(CLOCK_MONOTONIC) - wall);
-    }
-    state.counters["ui_ms"] = benchmark::Counter(uiSeconds * 1e3, benchmark::Counter::kAvgIterations);
-    state.counters["background_ms"] = benchmark::Counter(backgroundSeconds * 1e3, benchmark::Counter::kAvgIterations);
 }
 
 void rebuildAlone(benchmark::State& state, MachineShape shape)
