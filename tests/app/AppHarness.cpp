@@ -43,9 +43,10 @@ QProcessEnvironment environmentOf(const QStringList& entries)
 } // namespace
 
 AppHarness::AppHarness()
-    : settings(std::make_shared<SettingsStore>(QString::fromStdString((settingsFolder.path() / "Corvane.conf").string())))
+    : InMemoryMachine(appUserID)
+    , settings(std::make_shared<SettingsStore>(QString::fromStdString((settingsFolder.path() / "Corvane.conf").string())))
 {
-    files->addFolder(appHome + "/Library/LaunchAgents");
+    files->addFolder(launchAgentsOf(appHome));
 }
 
 AppHarness::~AppHarness()
@@ -68,16 +69,7 @@ CorvaneApp::Parts AppHarness::parts()
     CorvaneApp::Parts parts;
     parts.settings = settings;
     parts.collaborators = [this](std::shared_ptr<const SettingsStore> store) {
-        CoordinatorCollaborators c;
-        c.discovery = makeRunnerDiscovery(files, processes);
-        c.diskMeasurer = makeDiskUsageMeasurer(files);
-        c.fileReader = files;
-        c.processTable = processes;
-        c.gitHubClient = gitHub;
-        c.commandRunner = commands;
-        c.fileRemover = remover_;
-        c.launchAgentsDirectory = appHome + "/Library/LaunchAgents";
-        c.homeDirectory = appHome;
+        CoordinatorCollaborators c = collaborators(appHome);
         c.userAddedRootsProvider = [store] { return store->userAddedRootURLs(); };
         c.stuckThresholdHours = [store] { return store->stuckThresholdHours(); };
         c.nowProvider = [clock = clock] { return clock->now; };

@@ -1,13 +1,9 @@
 #pragma once
 
 #include "CorvaneApp.h"
-#include "FixedProcessTable.h"
-#include "GuardedInMemoryRemover.h"
-#include "InMemoryFileSystem.h"
+#include "InMemoryMachine.h"
 #include "LoginItem.h"
 #include "ManualClock.h"
-#include "ScriptedCommandRunner.h"
-#include "ScriptedGitHubClient.h"
 #include "TemporaryFolder.h"
 #include "SettingsStore.h"
 #include "UpdateFramework.h"
@@ -37,7 +33,7 @@ struct PlatformRecord {
 
 // A CorvaneApp over an in-memory machine (files, processes, scripted launchctl and gh), settings
 // in a temporary INI file, and a manual clock for the coordinator and every pause.
-class AppHarness {
+class AppHarness : public InMemoryMachine {
 public:
     AppHarness();
     ~AppHarness();
@@ -56,10 +52,6 @@ public:
     // The number of GitHub sign-in checks: one per full refresh that ran.
     int gitHubChecks() const;
 
-    std::shared_ptr<InMemoryFileSystem> files = std::make_shared<InMemoryFileSystem>();
-    std::shared_ptr<FixedProcessTable> processes = std::make_shared<FixedProcessTable>(appUserID);
-    std::shared_ptr<ScriptedCommandRunner> commands = std::make_shared<ScriptedCommandRunner>();
-    std::shared_ptr<ScriptedGitHubClient> gitHub = std::make_shared<ScriptedGitHubClient>();
     std::shared_ptr<PlatformRecord> record = std::make_shared<PlatformRecord>();
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     TemporaryFolder settingsFolder;
@@ -69,7 +61,6 @@ public:
 private:
     CorvaneApp::Parts parts();
 
-    std::shared_ptr<GuardedInMemoryRemover> remover_ = std::make_shared<GuardedInMemoryRemover>(*files);
     std::unique_ptr<CorvaneApp> app_;
 };
 

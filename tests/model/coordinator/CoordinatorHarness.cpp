@@ -57,20 +57,13 @@ void CoordinatorHarness::run(QCoro::Task<> task)
     awaitTask(completion(std::move(task)));
 }
 
-CoordinatorHarness::CoordinatorHarness(bool withLaunchAgentsDirectory)
+CoordinatorHarness::CoordinatorHarness(bool withLaunchAgentsDirectory) : InMemoryMachine(userID)
 {
     files->addFolder(launchAgents);
-    CoordinatorCollaborators c;
-    c.discovery = makeRunnerDiscovery(files, processes);
-    c.diskMeasurer = makeDiskUsageMeasurer(files);
-    c.fileReader = files;
-    c.processTable = processes;
-    c.gitHubClient = gitHub;
+    CoordinatorCollaborators c = collaborators(home);
     c.commandRunner = std::make_shared<HookedCommandRunner>(commands, onCommand);
-    c.fileRemover = remover;
-    if (withLaunchAgentsDirectory)
-        c.launchAgentsDirectory = launchAgents;
-    c.homeDirectory = home;
+    if (!withLaunchAgentsDirectory)
+        c.launchAgentsDirectory.reset();
     c.userAddedRootsProvider = [this] { return addedRoots; };
     c.stuckThresholdHours = [this] { return stuckThresholdHours; };
     c.nowProvider = [this] { return clock; };
@@ -82,9 +75,7 @@ CoordinatorHarness::~CoordinatorHarness() = default;
 
 std::string CoordinatorHarness::labelOf(const RunnerSpec& spec)
 {
-    std::string repo = spec.repo.empty() ? "octo" : spec.repo;
-    std::replace(repo.begin(), repo.end(), '/', '-');
-    return "actions.runner." + repo + "." + spec.name;
+    return launchAgentLabel(spec.repo, spec.name);
 }
 
 std::vector<std::string> CoordinatorHarness::stopArguments(const RunnerSpec& spec)

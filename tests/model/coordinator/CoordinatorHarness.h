@@ -1,11 +1,7 @@
 #pragma once
 
 #include "AsyncTest.h"
-#include "FixedProcessTable.h"
-#include "GuardedInMemoryRemover.h"
-#include "InMemoryFileSystem.h"
-#include "ScriptedCommandRunner.h"
-#include "ScriptedGitHubClient.h"
+#include "InMemoryMachine.h"
 #include "model/PopoverViewModel.h"
 
 #include <cstdint>
@@ -44,7 +40,7 @@ struct RunnerSpec {
 
 // A coordinator over an in-memory machine: files, processes, a scripted launchctl and gh, the
 // real guards, and a manual clock. Commands the script does not name exit 0 with no output.
-class CoordinatorHarness {
+class CoordinatorHarness : public InMemoryMachine {
 public:
     // Without a launch-agents folder, discovery finds no agents and plists are looked up under
     // the home folder.
@@ -85,11 +81,6 @@ public:
     // Runs the event loop until the operation has finished (bounded by the test's limit).
     void run(QCoro::Task<> task);
 
-    std::shared_ptr<InMemoryFileSystem> files = std::make_shared<InMemoryFileSystem>();
-    std::shared_ptr<FixedProcessTable> processes = std::make_shared<FixedProcessTable>(userID);
-    std::shared_ptr<ScriptedCommandRunner> commands = std::make_shared<ScriptedCommandRunner>();
-    std::shared_ptr<ScriptedGitHubClient> gitHub = std::make_shared<ScriptedGitHubClient>();
-    std::shared_ptr<GuardedInMemoryRemover> remover = std::make_shared<GuardedInMemoryRemover>(*files);
     std::vector<std::filesystem::path> addedRoots;
     double stuckThresholdHours = 2;
     Date clock = dateFromSecondsSince1970(1'750'000'000);

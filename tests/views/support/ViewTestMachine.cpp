@@ -27,11 +27,11 @@ QCoro::Task<> finish(QCoro::Task<> task, std::shared_ptr<bool> done)
     *done = true;
 }
 
+const std::string machineHome = "/Users/me";
+
 std::string labelOf(const RunnerSetup& setup)
 {
-    std::string repo = setup.repo.empty() ? "octo" : setup.repo;
-    std::replace(repo.begin(), repo.end(), '/', '-');
-    return "actions.runner." + repo + "." + setup.name;
+    return InMemoryMachine::launchAgentLabel(setup.repo, setup.name);
 }
 
 ProcessInfoSnapshot process(std::int32_t pid, std::int32_t ppid, const std::string& executable)
@@ -46,19 +46,10 @@ ProcessInfoSnapshot process(std::int32_t pid, std::int32_t ppid, const std::stri
 
 } // namespace
 
-ViewTestMachine::ViewTestMachine()
+ViewTestMachine::ViewTestMachine() : InMemoryMachine(501)
 {
-    files->addFolder("/Users/me/Library/LaunchAgents");
-    CoordinatorCollaborators c;
-    c.discovery = makeRunnerDiscovery(files, processes);
-    c.diskMeasurer = makeDiskUsageMeasurer(files);
-    c.fileReader = files;
-    c.processTable = processes;
-    c.gitHubClient = gitHub;
-    c.commandRunner = commands;
-    c.fileRemover = remover;
-    c.launchAgentsDirectory = "/Users/me/Library/LaunchAgents";
-    c.homeDirectory = "/Users/me";
+    files->addFolder(launchAgentsOf(machineHome));
+    CoordinatorCollaborators c = collaborators(machineHome);
     c.stuckThresholdHours = [this] { return stuckThresholdHours; };
     c.nowProvider = [this] { return clock; };
     c.sleep = [gate = sleeps](std::chrono::milliseconds) { return gatedPause(gate); };

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "FixedProcessTable.h"
-#include "GuardedInMemoryRemover.h"
-#include "InMemoryFileSystem.h"
-#include "ScriptedCommandRunner.h"
-#include "ScriptedGitHubClient.h"
+#include "InMemoryMachine.h"
 #include "discovery/DiscoveredRunner.h"
 #include "model/PopoverViewModel.h"
 
@@ -61,7 +57,7 @@ private:
 // A coordinator over an in-memory machine: runner folders with their files, the processes of
 // each runner, a scripted launchctl and gh, the real guards, and a manual clock. `publish` runs
 // what the refresh cycle would, through the coordinator's public operations.
-class ViewTestMachine {
+class ViewTestMachine : public InMemoryMachine {
 public:
     ViewTestMachine();
     ~ViewTestMachine();
@@ -83,11 +79,6 @@ public:
 
     static std::string rootOf(const std::string& name) { return "/Users/me/actions-runners/" + name; }
 
-    std::shared_ptr<InMemoryFileSystem> files = std::make_shared<InMemoryFileSystem>();
-    std::shared_ptr<FixedProcessTable> processes = std::make_shared<FixedProcessTable>(501);
-    std::shared_ptr<ScriptedCommandRunner> commands = std::make_shared<ScriptedCommandRunner>();
-    std::shared_ptr<ScriptedGitHubClient> gitHub = std::make_shared<ScriptedGitHubClient>();
-    std::shared_ptr<GuardedInMemoryRemover> remover = std::make_shared<GuardedInMemoryRemover>(*files);
     std::shared_ptr<SleepGate> sleeps = std::make_shared<SleepGate>();
     Date clock = dateFromSecondsSince1970(1'750'000'000);
     double stuckThresholdHours = 2;
