@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "HelpTexts.h"
+#include "state/CleanupSectionTexts.h"
 
 #include <QCommandLineParser>
 
@@ -112,14 +113,10 @@ ParsedCommandLine readMetrics(const QStringList& arguments)
 
 std::optional<CleanupSection> sectionNamed(const std::string& name)
 {
-    static const std::map<std::string, CleanupSection> sections = {
-        {"checkouts", CleanupSection::checkouts},
-        {"toolCache", CleanupSection::toolCache},
-        {"actionsAndTemp", CleanupSection::actionsAndTemp},
-        {"oldLogs", CleanupSection::oldLogs},
-    };
-    auto found = sections.find(name);
-    return found == sections.end() ? std::nullopt : std::optional(found->second);
+    for (const CleanupSectionText& text : cleanupSectionTexts)
+        if (name == text.name)
+            return text.section;
+    return std::nullopt;
 }
 
 std::variant<std::set<CleanupSection>, std::string> readSections(const std::string& list)

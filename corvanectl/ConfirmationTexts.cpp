@@ -3,6 +3,7 @@
 #include "StatusReport.h"
 #include "TextTable.h"
 #include "filesystem/Paths.h"
+#include "state/CleanupSectionTexts.h"
 #include "state/RunnerCleanBytes.h"
 #include "state/RunnerFormatting.h"
 #include "state/RunnerStatusText.h"
@@ -14,19 +15,6 @@ namespace {
 using RunnerCleanBytes::inactiveCleanBytes;
 using RunnerCleanBytes::sectionBytes;
 using RunnerFormatting::formatSize;
-
-struct SectionRow {
-    CleanupSection section;
-    const char* title;
-    const char* explanation;
-};
-
-constexpr SectionRow sectionRows[] = {
-    {CleanupSection::checkouts, "Checkouts", "Comes back: the next job checks out again"},
-    {CleanupSection::toolCache, "Tool cache", "Comes back: setup actions download again"},
-    {CleanupSection::actionsAndTemp, "Actions and temp files", "Comes back at the next job"},
-    {CleanupSection::oldLogs, "Old logs", "Gone for good: past jobs' runner logs"},
-};
 
 std::string checkbox(bool ticked)
 {
@@ -52,7 +40,7 @@ std::string cleanOneRunnerScreen(const RunnerSnapshot& runner, const std::set<Cl
 {
     const std::int64_t freed = RunnerCleanBytes::freedBytes(runner, sections);
     std::vector<std::vector<std::string>> rows;
-    for (const SectionRow& row : sectionRows) {
+    for (const CleanupSectionText& row : cleanupSectionTexts) {
         const bool ticked = sections.count(row.section) > 0;
         rows.push_back({checkbox(ticked) + row.title, row.explanation, formatSize(sectionBytes(runner, row.section))});
     }

@@ -1,37 +1,23 @@
 #include "views/screens/CleanOneRunnerConfirmView.h"
 
 #include "filesystem/Paths.h"
+#include "state/CleanupSectionTexts.h"
 #include "state/RunnerCleanBytes.h"
 #include "state/RunnerFormatting.h"
 #include "state/RunnerStatusText.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/Decorations.h"
+#include "views/widgets/RunnerName.h"
 #include "views/widgets/TextView.h"
 #include "views/widgets/Toggles.h"
 
-#include <QVBoxLayout>
 
 namespace corvane {
 namespace {
 
 using ui::TextView;
 using ui::Tone;
-
-struct SectionText {
-    CleanupSection section;
-    const char* title;
-    const char* explanation;
-    Tone tone;
-    const char* id;
-};
-
-constexpr SectionText sectionTexts[] = {
-    {CleanupSection::checkouts, "Checkouts", "Comes back: the next job checks out again", Tone::green, "checkouts"},
-    {CleanupSection::toolCache, "Tool cache", "Comes back: setup actions download again", Tone::green, "toolCache"},
-    {CleanupSection::actionsAndTemp, "Actions and temp files", "Comes back at the next job", Tone::green, "actionsAndTemp"},
-    {CleanupSection::oldLogs, "Old logs", "Gone for good: past jobs' runner logs", Tone::orange, "oldLogs"},
-};
 
 QString sizeText(std::int64_t bytes) { return QString::fromStdString(RunnerFormatting::formatSize(bytes)); }
 
@@ -70,26 +56,25 @@ QString CleanOneRunnerConfirmView::subtitle(const RunnerSnapshot& runner)
 QWidget* CleanOneRunnerConfirmView::sectionsCard()
 {
     auto* card = new ui::Card(ui::CardLook::standard(), QMargins(0, 4, 0, 4), 0);
-    for (const SectionText& text : sectionTexts) {
-        if (text.section != CleanupSection::checkouts)
+    for (const CleanupSectionText& text : cleanupSectionTexts) {
+        if (text.section != cleanupSectionTexts[0].section)
             card->stack()->addWidget(new ui::Divider);
-        card->stack()->addWidget(sectionRow(text.section));
+        card->stack()->addWidget(sectionRow(text));
     }
     return card;
 }
 
-QWidget* CleanOneRunnerConfirmView::sectionRow(CleanupSection section)
+QWidget* CleanOneRunnerConfirmView::sectionRow(const CleanupSectionText& text)
 {
-    const SectionText& text = sectionTexts[static_cast<int>(section)];
-    auto* label = new QWidget;
-    auto* lines = new QVBoxLayout(label);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(1);
-    lines->addWidget(new TextView(QString::fromUtf8(text.title), ui::textFont(13, QFont::DemiBold), Tone::primary));
-    lines->addWidget(new TextView(QString::fromUtf8(text.explanation), ui::textFont(11), text.tone, TextView::Layout::wrapped));
+    const CleanupSection section = text.section;
+    QWidget* label = ui::lineStack(
+        {new TextView(QString::fromUtf8(text.title), ui::textFont(13, QFont::DemiBold), Tone::primary),
+         new TextView(QString::fromUtf8(text.explanation), ui::textFont(11), text.comesBack ? Tone::green : Tone::orange,
+                      TextView::Layout::wrapped)},
+        1);
     auto* bytes = new TextView(sizeText(RunnerCleanBytes::sectionBytes(runner_, section)), ui::textFont(13), Tone::secondary);
     auto* row = new ui::CheckRow(label, bytes, Qt::AlignTop, QMargins(14, 8, 14, 8));
-    const QString id = QStringLiteral("cleanOne.section.") + QString::fromUtf8(text.id);
+    const QString id = QStringLiteral("cleanOne.section.") + QString::fromUtf8(text.name);
     row->checkBox()->setObjectName(id);
     row->checkBox()->setAccessibleName(QString::fromUtf8(text.title));
     bytes->setObjectName(id + QStringLiteral(".bytes"));

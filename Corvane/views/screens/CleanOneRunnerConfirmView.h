@@ -9,6 +9,8 @@
 
 namespace corvane {
 
+struct CleanupSectionText;
+
 namespace ui {
 class TextView;
 }
@@ -32,7 +34,7 @@ public:
 
 private:
     QWidget* sectionsCard();
-    QWidget* sectionRow(CleanupSection section);
+    QWidget* sectionRow(const CleanupSectionText& text);
     QWidget* whatHappensBox();
     void toggle(CleanupSection section, bool on);
     void refresh() override;
