@@ -16,9 +16,6 @@ namespace corvane::ctl {
 
 namespace {
 
-// The popover offers "Review and clean" from this much reclaimable cache on.
-constexpr std::int64_t reviewAndCleanThreshold = 100'000'000;
-
 bool contains(const std::vector<RunnerSnapshot>& runners, const RunnerSnapshot& runner)
 {
     return std::any_of(runners.begin(), runners.end(), [&runner](const RunnerSnapshot& r) { return r.id == runner.id; });
@@ -59,7 +56,7 @@ QCoro::Task<int> Session::cleanInactive(CleanInactiveCommand command, bool yes)
             co_return ExitStatus::refused;
         excepted.insert(runner->id);
     }
-    if (view.reclaimableBytesTotal < reviewAndCleanThreshold) {
+    if (!RunnerOffers::offersReviewAndClean(view.reclaimableBytesTotal)) {
         deps_.console.out("Nothing to review: the inactive runners hold " +
                           RunnerFormatting::formatSize(view.reclaimableBytesTotal) +
                           " of cache you can reclaim, less than 100 MB. Clean one runner with corvanectl clean RUNNER.\n");

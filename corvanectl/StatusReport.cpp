@@ -12,8 +12,6 @@ namespace corvane::ctl {
 
 namespace {
 
-constexpr std::int64_t reclaimSectionThreshold = 100'000'000;
-
 std::string busyTitle(std::size_t count)
 {
     if (count == 0)
@@ -72,7 +70,7 @@ std::string droppedSection(const StatusView& view)
 std::string reclaimSection(const StatusView& view)
 {
     const std::string header = "Cache you can reclaim  ";
-    if (view.reclaimableBytesTotal < reclaimSectionThreshold)
+    if (!RunnerOffers::offersReviewAndClean(view.reclaimableBytesTotal))
         return view.isMeasuringDisk ? header + "Calculating\n" : std::string();
     std::string out = header + counted(view.cleanableInactiveRunners.size(), "inactive runner") + "\n  " +
                       RunnerFormatting::formatSize(view.reclaimableBytesTotal) + "\n";

@@ -32,4 +32,9 @@ bool allowsRemoval(const RunnerSnapshot& runner)
     return !runner.localState.isBusy();
 }
 
+bool offersReviewAndClean(std::int64_t reclaimableBytesTotal)
+{
+    return reclaimableBytesTotal >= 100'000'000;
+}
+
 } // namespace corvane::RunnerOffers

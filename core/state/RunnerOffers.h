@@ -2,6 +2,8 @@
 
 #include "state/RunnerSnapshot.h"
 
+#include <cstdint>
+
 namespace corvane::RunnerOffers {
 
 // Which actions a runner is offered, shared by the popover and the command line so neither offers
@@ -23,5 +25,9 @@ bool offersClean(const RunnerSnapshot& runner);
 bool needsBusyJobAcknowledgement(const RunnerSnapshot& runner, bool isStart);
 // A dropped runner may be removed only while it is not busy.
 bool allowsRemoval(const RunnerSnapshot& runner);
+
+// The main popover offers "Review and clean" of the inactive runners from 100 MB of cache they
+// could give back; below that it shows no reclaim section.
+bool offersReviewAndClean(std::int64_t reclaimableBytesTotal);
 
 } // namespace corvane::RunnerOffers

@@ -1,6 +1,7 @@
 #include "views/popover/MainPopoverView.h"
 
 #include "model/PopoverViewModel.h"
+#include "state/RunnerOffers.h"
 #include "views/RenderScheduling.h"
 #include "views/popover/PopoverSections.h"
 
@@ -92,7 +93,7 @@ void MainPopoverView::addContent()
         stack_->addWidget(gitHubBanner(viewModel_, actions_));
     if (!viewModel_.unregisteredRunners().empty())
         stack_->addWidget(droppedRunnersSection(viewModel_));
-    if (viewModel_.reclaimableBytesTotal() >= reclaimThresholdBytes)
+    if (RunnerOffers::offersReviewAndClean(viewModel_.reclaimableBytesTotal()))
         stack_->addWidget(reclaimSection(viewModel_));
     else if (viewModel_.isMeasuringDisk())
         stack_->addWidget(calculatingPlaceholder());

@@ -20,9 +20,6 @@ class PopoverViewModel;
 class MainPopoverView : public QWidget {
     Q_OBJECT
 public:
-    // At and above this many reclaimable bytes the reclaim section shows.
-    static constexpr std::int64_t reclaimThresholdBytes = 100'000'000;
-
     MainPopoverView(PopoverViewModel& viewModel, PopoverActions actions, QWidget* parent = nullptr);
     ~MainPopoverView() override;
 

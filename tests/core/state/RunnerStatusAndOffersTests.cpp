@@ -162,5 +162,12 @@ TEST(RunnerStatusAndOffers, TheCleanInactiveHintSaysWhatTheCleanDoesToTheRunner)
     }
 }
 
+TEST(RunnerStatusAndOffers, ReviewAndCleanIsOfferedFromOneHundredMegabytes)
+{
+    const std::pair<std::int64_t, bool> rows[] = {{0, false}, {99'999'999, false}, {100'000'000, true}, {5'000'000'000, true}};
+    for (const auto& [bytes, offered] : rows)
+        EXPECT_EQ(RunnerOffers::offersReviewAndClean(bytes), offered) << bytes;
+}
+
 } // namespace
 } // namespace corvane
