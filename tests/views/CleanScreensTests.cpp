@@ -31,13 +31,6 @@ DiskUsageBreakdown usage(std::int64_t checkouts, std::int64_t tool, std::int64_t
 
 class CleanScreensTest : public ::testing::Test {
 protected:
-    const RunnerSnapshot& runner(RunnerSetup setup)
-    {
-        machine.add(setup);
-        machine.publish();
-        return machine.snapshot(setup.name);
-    }
-
     void tick(QWidget& view, const QString& name)
     {
         QTest::mouseClick(testing::child<QAbstractButton>(view, name), Qt::LeftButton);
@@ -50,7 +43,7 @@ TEST_F(CleanScreensTest, OneRunnerTotalsTheTickedSectionsAndDisablesCleanWithNon
 {
     RunnerSetup setup{"idle-1"};
     setup.disk = usage(1'200'000'000, 800'000'000, 150'000'000, 50'000'000, 400'000'000);
-    const RunnerSnapshot snapshot = runner(setup);
+    const RunnerSnapshot snapshot = machine.addPublished(setup);
     std::optional<Sections> confirmed;
     CleanOneRunnerConfirmView view(snapshot, false, std::nullopt, {}, [&](Sections s) { confirmed = s; });
     view.show();
@@ -82,7 +75,7 @@ TEST_F(CleanScreensTest, OneRunnerWithoutMeasurementsShowsZeroEverywhereAndItsFo
     RunnerSetup setup{"loose", State::offline};
     setup.repo = "";
     setup.issue = DiscoveryIssue::needsAccess; // never measured
-    RunnerSnapshot snapshot = runner(setup);
+    RunnerSnapshot snapshot = machine.addPublished(setup);
     CleanOneRunnerConfirmView view(snapshot, false, std::nullopt, {}, {});
     EXPECT_EQ(testing::textOf(view, "cleanOne.titleSubtitle"), "Stopped · loose");
     for (const char* section : {"checkouts", "toolCache", "actionsAndTemp", "oldLogs"})
@@ -94,7 +87,7 @@ TEST_F(CleanScreensTest, WhileACleanRunsConfirmReadsCleaningAndTheProgressRowSho
 {
     RunnerSetup setup{"idle-1"};
     setup.disk = usage(500'000'000, 0, 0, 0, 0);
-    CleanOneRunnerConfirmView view(runner(setup), false, std::nullopt, {}, {});
+    CleanOneRunnerConfirmView view(machine.addPublished(setup), false, std::nullopt, {}, {});
     view.show();
     auto* progress = view.findChild<ConfirmParts::ProgressRow*>();
     EXPECT_FALSE(progress->isVisible());

@@ -27,13 +27,6 @@ using ServiceAction = coordinator::ServiceAction;
 
 class ConfirmScreensTest : public ::testing::Test {
 protected:
-    const RunnerSnapshot& runner(RunnerSetup setup)
-    {
-        machine.add(setup);
-        machine.publish();
-        return machine.snapshot(setup.name);
-    }
-
     ViewTestMachine machine;
     int cancels = 0;
     int confirms = 0;
@@ -54,7 +47,7 @@ class ServiceActionCases : public ConfirmScreensTest, public ::testing::WithPara
 TEST_P(ServiceActionCases, WarnOfABusyJobAndWaitForTheAcknowledgement)
 {
     const ServiceCase& row = GetParam();
-    ServiceActionConfirmView view(runner(RunnerSetup{"runner-1", row.state}), row.action, false, cancel, confirm);
+    ServiceActionConfirmView view(machine.addPublished(RunnerSetup{"runner-1", row.state}), row.action, false, cancel, confirm);
     view.show();
     EXPECT_EQ(testing::textOf(view, "serviceAction.title"),
               coordinator::actionWord(row.action) + " runner-1");
@@ -89,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConfirmScreensTest, ARunningActionDisablesEveryConfirmAndRelabelsRemoveAndReinstate)
 {
-    const RunnerSnapshot idle = runner(RunnerSetup{"runner-1"});
+    const RunnerSnapshot idle = machine.addPublished(RunnerSetup{"runner-1"});
     ServiceActionConfirmView service(idle, ServiceAction::restart, true, cancel, confirm);
     EXPECT_FALSE(service.confirmButton()->isEnabled());
     RemoveConfirmView remove(idle, true, cancel, confirm);
@@ -108,7 +101,7 @@ TEST_F(ConfirmScreensTest, RemovalShowsTheWholeFolderAndRefusesABusyRunner)
     dropped.disk.checkoutsBytes = 1'000'000'000;
     dropped.disk.binariesBytes = 400'000'000;
     dropped.disk.keptLogsBytes = 100'000'000;
-    RemoveConfirmView view(runner(dropped), false, cancel, confirm);
+    RemoveConfirmView view(machine.addPublished(dropped), false, cancel, confirm);
     EXPECT_EQ(testing::textOf(view, "remove.title"), "Remove gone-1 from this Mac");
     EXPECT_EQ(testing::textOf(view, "remove.size"), "1.5 GB");
     EXPECT_EQ(testing::textOf(view, "remove.path"), ViewTestMachine::rootOf("gone-1"));
@@ -117,7 +110,7 @@ TEST_F(ConfirmScreensTest, RemovalShowsTheWholeFolderAndRefusesABusyRunner)
 
     RunnerSetup busy{"busy-1", State::busy};
     busy.issue = DiscoveryIssue::needsAccess; // and never measured
-    RemoveConfirmView busyView(runner(busy), false, cancel, confirm);
+    RemoveConfirmView busyView(machine.addPublished(busy), false, cancel, confirm);
     EXPECT_FALSE(busyView.confirmButton()->isEnabled());
     EXPECT_EQ(testing::textOf(busyView, "remove.size"), "0 MB");
 }
@@ -127,7 +120,7 @@ TEST_F(ConfirmScreensTest, ReinstateShowsTheDetailsAndEditsTheLabelsText)
     RunnerSetup organisation{"org-runner"};
     organisation.repo = "";
     std::vector<std::string> edits;
-    ReinstateConfirmView view(runner(organisation), "self-hosted,macOS", false,
+    ReinstateConfirmView view(machine.addPublished(organisation), "self-hosted,macOS", false,
                               [&](std::string text) { edits.push_back(text); }, cancel, confirm);
     EXPECT_EQ(testing::textOf(view, "reinstate.title"), "Reinstate org-runner");
     EXPECT_EQ(testing::textOf(view, "reinstate.repo"), "unknown");
@@ -184,7 +177,7 @@ TEST_P(KeyboardCases, EscapeCancelsOnlyTheNamedShortcutConfirmsAndReturnDoesNoth
 {
     RunnerSetup setup{"idle-1"};
     setup.disk.checkoutsBytes = 200'000'000;
-    std::unique_ptr<ConfirmationScreen> screen = GetParam().build(runner(setup), cancel, confirm);
+    std::unique_ptr<ConfirmationScreen> screen = GetParam().build(machine.addPublished(setup), cancel, confirm);
     testing::showActive(*screen);
     testing::pressKey(screen.get(), GetParam().key, GetParam().modifiers);
     EXPECT_EQ(cancels, GetParam().cancels);
@@ -223,7 +216,7 @@ TEST_F(ConfirmScreensTest, CommandDeleteDoesNothingWhileConfirmIsDisabledAndNoBu
 {
     RunnerSetup setup{"idle-1"};
     setup.disk.checkoutsBytes = 200'000'000;
-    CleanOneRunnerConfirmView view(runner(setup), true, std::nullopt, cancel, [this](auto) { ++confirms; });
+    CleanOneRunnerConfirmView view(machine.addPublished(setup), true, std::nullopt, cancel, [this](auto) { ++confirms; });
     testing::showActive(view);
     testing::pressKey(&view, Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_EQ(confirms, 0);

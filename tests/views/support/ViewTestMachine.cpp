@@ -215,4 +215,11 @@ const RunnerSnapshot& ViewTestMachine::snapshot(const std::string& name) const
     throw std::runtime_error("no published snapshot named " + name);
 }
 
+const RunnerSnapshot& ViewTestMachine::addPublished(const RunnerSetup& setup)
+{
+    add(setup);
+    publish();
+    return snapshot(setup.name);
+}
+
 } // namespace corvane::testing

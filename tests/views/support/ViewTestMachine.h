@@ -76,6 +76,8 @@ public:
     void run(QCoro::Task<> task);
 
     const RunnerSnapshot& snapshot(const std::string& name) const;
+    // Adds a runner and publishes; its snapshot, valid until the next publish.
+    const RunnerSnapshot& addPublished(const RunnerSetup& setup);
 
     static std::string rootOf(const std::string& name) { return "/Users/me/actions-runners/" + name; }
 
