@@ -1,5 +1,5 @@
 // A refresh that changes nothing on screen leaves the popover's widgets as they are; one that
-// moves a timer shows it.
+// moves a timer shows it and builds only that block again.
 #include "PopoverFixture.h"
 
 #include <QPointer>
@@ -61,19 +61,22 @@ INSTANTIATE_TEST_SUITE_P(Screens, UnchangedScreens,
                                            ScreenCase{"allRunners", true, "allRunners.row.", true}),
                          [](const ::testing::TestParamInfo<ScreenCase>& row) { return std::string(row.param.name); });
 
-TEST_F(RenderOnChangeTest, ABusyRowsTimerFollowsTheTimeThoughNothingElseChanged)
+TEST_F(RenderOnChangeTest, ABusyRowsTimerFollowsTheTimeAndOnlyItsBlockIsBuiltAgain)
 {
     RunnerSetup busy{"busy-1", State::busy};
     busy.busyForSeconds = 5 * 60;
     const std::string id = machine.add(busy);
+    machine.add({"idle-1"});
     machine.publish();
     open();
     const QString timer = QStringLiteral("popover.elapsed.") + QString::fromStdString(id);
     const std::string first = text(timer);
+    const QPointer<QWidget> footer = find("popover.footer");
 
     refreshLater(std::chrono::seconds(61));
 
     EXPECT_NE(text(timer), first);
+    EXPECT_TRUE(footer) << "the footer was built again though it shows the same";
 }
 
 } // namespace

@@ -5,29 +5,34 @@
 #include "views/RenderScheduling.h"
 #include "views/popover/PopoverSections.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace corvane {
 
-// Everything the content shows, with the clock reduced to the busy rows' timers, the only texts
-// read from it.
-struct MainPopoverView::Shown {
+// What one block of the content shows, as a value: its kind, the runners it lists and its other
+// texts (a busy row's timer is the only one read from the clock).
+struct MainPopoverView::BlockShown {
+    std::string kind;
     PopoverViewModel::RunnerList runners;
-    PopoverViewModel::OptionalResultBanner banner;
-    bool gitHubOK = false;
-    std::string gitHubFooter;
-    std::optional<std::string> gitHubBannerTitle;
-    std::optional<std::string> gitHubBannerAction;
-    std::optional<std::string> gitHubSetupCommand;
-    bool measuringDisk = false;
-    std::vector<QString> timers;
-    bool operator==(const Shown&) const = default;
+    std::vector<QString> texts;
+    bool operator==(const BlockShown&) const = default;
+};
+
+struct MainPopoverView::Block {
+    BlockShown shown;
+    std::function<QWidget*()> build;
 };
 
 MainPopoverView::MainPopoverView(PopoverViewModel& viewModel, PopoverActions actions, QWidget* parent)
     : QWidget(parent), viewModel_(viewModel), actions_(std::move(actions)), stack_(new QVBoxLayout(this)),
-      scheduler_(new ui::RenderScheduler([this] { render(); }, this)),
-      rendered_(std::make_unique<ui::RenderedState<Shown>>())
+      scheduler_(new ui::RenderScheduler([this] { render(); }, this))
 {
     setObjectName(QStringLiteral("popover"));
     stack_->setContentsMargins(0, 0, 0, 0);
@@ -43,61 +48,74 @@ MainPopoverView::~MainPopoverView() = default;
 
 void MainPopoverView::requestRender()
 {
-    rendered_->forget();
+    for (auto& [shown, widget] : blocks_)
+        shown.kind.clear(); // matches no block: each is built again
     scheduler_->request();
 }
 
-MainPopoverView::Shown MainPopoverView::shown() const
-{
-    Shown shown{viewModel_.runners(),
-                viewModel_.resultBanner(),
-                viewModel_.gitHubCheckStatus().isOk(),
-                viewModel_.gitHubFooterText(),
-                viewModel_.gitHubBannerTitle(),
-                viewModel_.gitHubBannerActionTitle(),
-                viewModel_.gitHubSetupCommand(),
-                viewModel_.isMeasuringDisk(),
-                {}};
-    for (const RunnerSnapshot& runner : viewModel_.busyRunners())
-        shown.timers.push_back(PopoverSections::elapsedText(runner, viewModel_.now()));
-    return shown;
-}
-
+// Builds again only the blocks whose value changed; a refresh that changes nothing on screen
+// (every refresh moves the coordinator's time) leaves every widget, and the screen, as it is.
 void MainPopoverView::render()
 {
-    if (!rendered_->changesTo(shown()))
+    std::vector<Block> plan = blocksToShow();
+    const bool unchanged = plan.size() == blocks_.size()
+        && std::equal(plan.begin(), plan.end(), blocks_.begin(),
+                      [](const Block& next, const auto& shown) { return next.shown == shown.first && shown.second; });
+    if (unchanged)
         return;
-    while (QLayoutItem* item = stack_->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    std::vector<std::pair<BlockShown, QPointer<QWidget>>> next;
+    std::vector<QWidget*> built;
+    for (Block& block : plan) {
+        auto kept = std::find_if(blocks_.begin(), blocks_.end(),
+                                 [&](const auto& shown) { return shown.first == block.shown && shown.second; });
+        QPointer<QWidget> widget = kept != blocks_.end() ? std::exchange(kept->second, nullptr) : nullptr;
+        if (!widget)
+            built.push_back(widget = block.build());
+        next.emplace_back(std::move(block.shown), widget);
     }
-    addContent();
+    while (QLayoutItem* item = stack_->takeAt(0))
+        delete item; // the layout's items only: the widgets kept go back in below
+    for (auto& [shown, widget] : blocks_)
+        delete widget.data();
+    blocks_ = std::move(next);
+    for (auto& [shown, widget] : blocks_)
+        stack_->addWidget(widget);
     // Shown at once rather than at the next turn of the event loop, so the tooltip elements of
     // the new blocks take the place of the old ones before those are missed.
-    for (int index = 0; index < stack_->count(); ++index)
-        if (QWidget* block = stack_->itemAt(index)->widget())
-            block->setVisible(true);
+    for (QWidget* block : built)
+        block->setVisible(true);
 }
 
-void MainPopoverView::addContent()
+std::vector<MainPopoverView::Block> MainPopoverView::blocksToShow()
 {
     using namespace PopoverSections;
-    if (viewModel_.resultBanner())
-        stack_->addWidget(resultBanner(viewModel_));
-    if (viewModel_.runners().empty()) {
-        stack_->addWidget(emptyState(viewModel_, actions_));
-        return;
+    PopoverViewModel& vm = viewModel_;
+    std::vector<Block> blocks;
+    if (const auto& banner = vm.resultBanner())
+        blocks.push_back({{"banner", {}, {QString::fromStdString(banner->message), banner->isError ? "error" : ""}},
+                          [&vm] { return resultBanner(vm); }});
+    if (vm.runners().empty()) {
+        blocks.push_back({{"empty", {}, {}}, [this] { return emptyState(viewModel_, actions_); }});
+        return blocks;
     }
-    stack_->addWidget(busySection(viewModel_));
-    if (viewModel_.gitHubBannerTitle())
-        stack_->addWidget(gitHubBanner(viewModel_, actions_));
-    if (!viewModel_.unregisteredRunners().empty())
-        stack_->addWidget(droppedRunnersSection(viewModel_));
-    if (RunnerOffers::offersReviewAndClean(viewModel_.reclaimableBytesTotal()))
-        stack_->addWidget(reclaimSection(viewModel_));
-    else if (viewModel_.isMeasuringDisk())
-        stack_->addWidget(calculatingPlaceholder());
-    stack_->addWidget(footer(viewModel_));
+    BlockShown busy{"busy", vm.busyRunners(), {}};
+    for (const RunnerSnapshot& runner : busy.runners)
+        busy.texts.push_back(elapsedText(runner, vm.now()));
+    blocks.push_back({std::move(busy), [&vm] { return busySection(vm); }});
+    if (const auto title = vm.gitHubBannerTitle()) {
+        const auto text = [](const std::optional<std::string>& value) { return QString::fromStdString(value.value_or("")); };
+        blocks.push_back({{"gitHub", {}, {text(title), text(vm.gitHubBannerActionTitle()), text(vm.gitHubSetupCommand())}},
+                          [this] { return gitHubBanner(viewModel_, actions_); }});
+    }
+    if (auto dropped = vm.unregisteredRunners(); !dropped.empty())
+        blocks.push_back({{"dropped", std::move(dropped), {}}, [&vm] { return droppedRunnersSection(vm); }});
+    if (RunnerOffers::offersReviewAndClean(vm.reclaimableBytesTotal()))
+        blocks.push_back({{"reclaim", vm.cleanableInactiveRunners(), {}}, [&vm] { return reclaimSection(vm); }});
+    else if (vm.isMeasuringDisk())
+        blocks.push_back({{"calculating", {}, {}}, [] { return calculatingPlaceholder(); }});
+    blocks.push_back({{"footer", {}, {QString::number(vm.runners().size()), QString::fromStdString(vm.gitHubFooterText())}},
+                      [&vm] { return footer(vm); }});
+    return blocks;
 }
 
 } // namespace corvane

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "views/PopoverActions.h"
-#include "views/RenderScheduling.h"
 
+#include <QPointer>
 #include <QWidget>
 
-#include <memory>
+#include <utility>
+#include <vector>
 
 class QVBoxLayout;
 
@@ -13,10 +14,14 @@ namespace corvane {
 
 class PopoverViewModel;
 
+namespace ui {
+class RenderScheduler;
+}
+
 // The main popover content: the result banner, then either the empty state or the busy section,
-// GitHub banner, dropped runners, reclaim section (or its placeholder) and the footer. Built again
-// from the coordinator whenever a change it observes alters what it shows; it holds nothing of its
-// own but that.
+// GitHub banner, dropped runners, reclaim section (or its placeholder) and the footer. Each block is
+// built again from the coordinator when a change it observes alters what that block shows; it
+// holds nothing of its own but what each block showed.
 class MainPopoverView : public QWidget {
     Q_OBJECT
 public:
@@ -27,16 +32,17 @@ public:
     void requestRender();
 
 private:
-    struct Shown;
-    Shown shown() const;
+    struct BlockShown;
+    struct Block;
+    std::vector<Block> blocksToShow();
     void render();
-    void addContent();
 
     PopoverViewModel& viewModel_;
     PopoverActions actions_;
     QVBoxLayout* stack_;
     ui::RenderScheduler* scheduler_;
-    std::unique_ptr<ui::RenderedState<Shown>> rendered_;
+    // The blocks in the layout's order, with what each shows.
+    std::vector<std::pair<BlockShown, QPointer<QWidget>>> blocks_;
 };
 
 } // namespace corvane
