@@ -16,6 +16,15 @@ CPUSparklineView::CPUSparklineView(std::vector<double> values, std::optional<dou
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void CPUSparklineView::setValues(std::vector<double> values, std::optional<double> currentCPU)
+{
+    setAccessibleName(accessibleLabel(currentCPU));
+    if (values == values_)
+        return;
+    values_ = std::move(values);
+    update();
+}
+
 std::vector<double> CPUSparklineView::series(const std::vector<double>& values)
 {
     if (values.size() == 1)

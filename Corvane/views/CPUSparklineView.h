@@ -28,6 +28,8 @@ public:
     static QString accessibleLabel(std::optional<double> currentCPU);
 
     const std::vector<double>& values() const { return values_; }
+    // Repaints only when the samples changed.
+    void setValues(std::vector<double> values, std::optional<double> currentCPU);
     QSize sizeHint() const override { return {84, 26}; }
 
 protected:

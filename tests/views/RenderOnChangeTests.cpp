@@ -1,6 +1,7 @@
 // A refresh that changes nothing on screen leaves the popover's widgets as they are; one that
-// moves a timer shows it and builds only that block again.
+// moves a busy row's timer and trend shows them in place.
 #include "PopoverFixture.h"
+#include "views/CPUSparklineView.h"
 
 #include <QPointer>
 
@@ -61,22 +62,44 @@ INSTANTIATE_TEST_SUITE_P(Screens, UnchangedScreens,
                                            ScreenCase{"allRunners", true, "allRunners.row.", true}),
                          [](const ::testing::TestParamInfo<ScreenCase>& row) { return std::string(row.param.name); });
 
-TEST_F(RenderOnChangeTest, ABusyRowsTimerFollowsTheTimeAndOnlyItsBlockIsBuiltAgain)
+TEST_F(RenderOnChangeTest, ABusyRowsTimerAndTrendMoveInPlaceAndNoOtherBlockIsBuiltAgain)
 {
     RunnerSetup busy{"busy-1", State::busy};
     busy.busyForSeconds = 5 * 60;
+    busy.cpuPercents = {10, 40, 80};
     const std::string id = machine.add(busy);
     machine.add({"idle-1"});
     machine.publish();
     open();
     const QString timer = QStringLiteral("popover.elapsed.") + QString::fromStdString(id);
+    const QString trend = QStringLiteral("popover.sparkline.") + QString::fromStdString(id);
     const std::string first = text(timer);
+    const std::vector<double> firstTrend = find<CPUSparklineView>(trend)->values();
+    const QPointer<QWidget> row = find(QStringLiteral("popover.busyRow.") + QString::fromStdString(id));
     const QPointer<QWidget> footer = find("popover.footer");
 
     refreshLater(std::chrono::seconds(61));
 
     EXPECT_NE(text(timer), first);
+    ASSERT_TRUE(row) << "the busy row was built again though only its figures moved";
+    EXPECT_EQ(find<CPUSparklineView>(trend)->values(), machine.snapshot("busy-1").cpuHistory);
+    EXPECT_NE(find<CPUSparklineView>(trend)->values(), firstTrend);
     EXPECT_TRUE(footer) << "the footer was built again though it shows the same";
+}
+
+TEST_F(RenderOnChangeTest, ARunnerThatStartsAJobGetsARowOfItsOwn)
+{
+    machine.add({"busy-1", State::busy});
+    machine.publish();
+    open();
+    RunnerSetup second{"busy-2", State::busy};
+    second.jobTitle = "CI / test";
+    const std::string id = machine.add(second);
+
+    refreshLater(std::chrono::seconds(2));
+
+    EXPECT_EQ(text("popover.busyTitle"), "2 jobs running");
+    EXPECT_EQ(text(QStringLiteral("popover.busyDetail.") + QString::fromStdString(id)), "CI / test");
 }
 
 } // namespace

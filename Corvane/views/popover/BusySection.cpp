@@ -1,9 +1,8 @@
-// The busy section of the main popover: the jobs running, with CPU trend and elapsed time.
-#include "views/popover/PopoverSections.h"
+#include "views/popover/BusySection.h"
 
 #include "state/RunnerFormatting.h"
 #include "views/CPUSparklineView.h"
-#include "views/widgets/Card.h"
+#include "views/popover/PopoverSections.h"
 #include "views/widgets/Decorations.h"
 #include "views/widgets/RunnerName.h"
 #include "views/widgets/TextView.h"
@@ -12,32 +11,16 @@
 
 #include <algorithm>
 
-namespace corvane::PopoverSections {
+namespace corvane {
 namespace {
 
 using ui::TextView;
 using ui::Tone;
 
-QWidget* titleRow(PopoverViewModel& viewModel, std::size_t busyCount)
+QString busySubtitle(PopoverViewModel& viewModel)
 {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* title = new TextView(busyTitle(busyCount), ui::textFont(busyCount == 0 ? 15 : 20, QFont::Bold), Tone::primary);
-    title->setObjectName(QStringLiteral("popover.busyTitle"));
-    layout->addWidget(title, 0, Qt::AlignBottom);
-    layout->addStretch(1);
-    if (busyCount > 0) {
-        const std::string text = RunnerFormatting::formatCPUPercent(viewModel.busyCPUPercentTotal()) + " CPU · "
-            + RunnerFormatting::formatSize(static_cast<std::int64_t>(viewModel.busyMemoryBytesTotal()));
-        auto* subtitle = new TextView(QString::fromStdString(text), ui::textFont(12), Tone::secondary);
-        subtitle->setObjectName(QStringLiteral("popover.busySubtitle"));
-        // Bottoms aligned, the subtitle lifted by the difference of the descents: one baseline.
-        const int lift = QFontMetrics(title->font()).descent() - QFontMetrics(subtitle->font()).descent();
-        subtitle->setContentsMargins(0, 0, 0, std::max(0, lift));
-        layout->addWidget(subtitle, 0, Qt::AlignBottom);
-    }
-    return row;
+    return QString::fromStdString(RunnerFormatting::formatCPUPercent(viewModel.busyCPUPercentTotal()) + " CPU · "
+                                  + RunnerFormatting::formatSize(static_cast<std::int64_t>(viewModel.busyMemoryBytesTotal())));
 }
 
 // The timers share one column: as wide as the widest of them, at least 52 points.
@@ -46,35 +29,89 @@ int timerColumnWidth(const PopoverViewModel::RunnerList& busy, Date now)
     const QFontMetrics metrics(ui::textFont(17, QFont::Bold));
     int width = 52;
     for (const RunnerSnapshot& runner : busy)
-        width = std::max(width, metrics.horizontalAdvance(elapsedText(runner, now)) + 1);
+        width = std::max(width, metrics.horizontalAdvance(PopoverSections::elapsedText(runner, now)) + 1);
     return width;
 }
 
-QWidget* busyRow(const RunnerSnapshot& runner, Date now, int timerWidth)
+} // namespace
+
+BusySection::BusySection(PopoverViewModel& viewModel)
+    : ui::Card(ui::CardLook::busy(), QMargins(14, 14, 14, 14), 8)
 {
-    const QString id = QString::fromStdString(runner.id);
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("popover.busyRow.") + id);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(10);
-    auto* detail = new TextView(busyDetail(runner), ui::textFont(12), Tone::secondary, TextView::Layout::truncateTail);
-    detail->setObjectName(QStringLiteral("popover.busyDetail.") + id);
-    layout->addWidget(ui::lineStack({ui::runnerName(runner, 14, QStringLiteral("busy."), true), detail}, 2), 1);
-    layout->addSpacing(4);
-    auto* sparkline = new CPUSparklineView(runner.cpuHistory, runner.cpuPercent);
-    sparkline->setFixedSize(84, 26);
-    sparkline->setObjectName(QStringLiteral("popover.sparkline.") + id);
-    layout->addWidget(sparkline);
-    auto* elapsed = new TextView(elapsedText(runner, now), ui::textFont(17, QFont::Bold), Tone::primary);
-    elapsed->setObjectName(QStringLiteral("popover.elapsed.") + id);
-    elapsed->setFixedWidth(timerWidth);
-    elapsed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(elapsed);
-    return row;
+    using namespace PopoverSections;
+    setObjectName(QStringLiteral("popover.busySection"));
+    const PopoverViewModel::RunnerList busy = viewModel.busyRunners();
+
+    auto* titleRow = new QWidget;
+    auto* titleLayout = new QHBoxLayout(titleRow);
+    titleLayout->setContentsMargins(0, 0, 0, 0);
+    auto* title = new TextView(busyTitle(busy.size()), ui::textFont(busy.empty() ? 15 : 20, QFont::Bold), Tone::primary);
+    title->setObjectName(QStringLiteral("popover.busyTitle"));
+    titleLayout->addWidget(title, 0, Qt::AlignBottom);
+    titleLayout->addStretch(1);
+    if (!busy.empty()) {
+        subtitle_ = new TextView({}, ui::textFont(12), Tone::secondary);
+        subtitle_->setObjectName(QStringLiteral("popover.busySubtitle"));
+        // Bottoms aligned, the subtitle lifted by the difference of the descents: one baseline.
+        const int lift = QFontMetrics(title->font()).descent() - QFontMetrics(subtitle_->font()).descent();
+        subtitle_->setContentsMargins(0, 0, 0, std::max(0, lift));
+        titleLayout->addWidget(subtitle_, 0, Qt::AlignBottom);
+    }
+    stack()->addWidget(titleRow);
+
+    for (const RunnerSnapshot& runner : busy) {
+        if (!rows_.empty())
+            stack()->addWidget(new ui::Divider);
+        const QString id = QString::fromStdString(runner.id);
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("popover.busyRow.") + id);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 4, 0, 4);
+        layout->setSpacing(10);
+        auto* detail = new TextView(busyDetail(runner), ui::textFont(12), Tone::secondary, TextView::Layout::truncateTail);
+        detail->setObjectName(QStringLiteral("popover.busyDetail.") + id);
+        layout->addWidget(ui::lineStack({ui::runnerName(runner, 14, QStringLiteral("busy."), true), detail}, 2), 1);
+        layout->addSpacing(4);
+        auto* sparkline = new CPUSparklineView({}, std::nullopt);
+        sparkline->setFixedSize(84, 26);
+        sparkline->setObjectName(QStringLiteral("popover.sparkline.") + id);
+        layout->addWidget(sparkline);
+        auto* elapsed = new TextView({}, ui::textFont(17, QFont::Bold), Tone::primary);
+        elapsed->setObjectName(QStringLiteral("popover.elapsed.") + id);
+        elapsed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        layout->addWidget(elapsed);
+        stack()->addWidget(row);
+        rows_.push_back({sparkline, elapsed});
+    }
+    showFigures(viewModel);
 }
 
-} // namespace
+std::vector<QString> BusySection::layoutKey(const PopoverViewModel::RunnerList& busy)
+{
+    std::vector<QString> key;
+    for (const RunnerSnapshot& runner : busy)
+        key.insert(key.end(), {QString::fromStdString(runner.id), QString::fromStdString(runner.name),
+                               PopoverSections::busyDetail(runner)});
+    return key;
+}
+
+void BusySection::showFigures(PopoverViewModel& viewModel)
+{
+    const PopoverViewModel::RunnerList busy = viewModel.busyRunners();
+    if (subtitle_)
+        subtitle_->setText(busySubtitle(viewModel));
+    const int timerWidth = timerColumnWidth(busy, viewModel.now());
+    for (std::size_t index = 0; index < std::min(busy.size(), rows_.size()); ++index) {
+        const RunnerSnapshot& runner = busy[index];
+        rows_[index].sparkline->setValues(runner.cpuHistory, runner.cpuPercent);
+        rows_[index].elapsed->setText(PopoverSections::elapsedText(runner, viewModel.now()));
+        rows_[index].elapsed->setFixedWidth(timerWidth);
+    }
+}
+
+} // namespace corvane
+
+namespace corvane::PopoverSections {
 
 QString busyTitle(std::size_t count)
 {
@@ -99,21 +136,6 @@ QString elapsedText(const RunnerSnapshot& runner, Date now)
     const std::optional<Date> since = runner.localState.busySince();
     const double seconds = since ? std::max(0.0, secondsBetween(*since, now)) : 0.0;
     return QString::fromStdString(RunnerFormatting::formatTimer(seconds));
-}
-
-QWidget* busySection(PopoverViewModel& viewModel)
-{
-    const PopoverViewModel::RunnerList busy = viewModel.busyRunners();
-    auto* card = new ui::Card(ui::CardLook::busy(), QMargins(14, 14, 14, 14), 8);
-    card->setObjectName(QStringLiteral("popover.busySection"));
-    card->stack()->addWidget(titleRow(viewModel, busy.size()));
-    const int timerWidth = timerColumnWidth(busy, viewModel.now());
-    for (std::size_t index = 0; index < busy.size(); ++index) {
-        if (index > 0)
-            card->stack()->addWidget(new ui::Divider);
-        card->stack()->addWidget(busyRow(busy[index], viewModel.now(), timerWidth));
-    }
-    return card;
 }
 
 } // namespace corvane::PopoverSections

@@ -3,6 +3,7 @@
 #include "model/PopoverViewModel.h"
 #include "state/RunnerOffers.h"
 #include "views/RenderScheduling.h"
+#include "views/popover/BusySection.h"
 #include "views/popover/PopoverSections.h"
 
 #include <QPointer>
@@ -16,8 +17,8 @@
 
 namespace corvane {
 
-// What one block of the content shows, as a value: its kind, the runners it lists and its other
-// texts (a busy row's timer is the only one read from the clock).
+// What fixes one block of the content, as a value: its kind, the runners it lists and its other
+// texts. A block whose value changed is built again; figures a block updates in place are not in it.
 struct MainPopoverView::BlockShown {
     std::string kind;
     PopoverViewModel::RunnerList runners;
@@ -28,6 +29,8 @@ struct MainPopoverView::BlockShown {
 struct MainPopoverView::Block {
     BlockShown shown;
     std::function<QWidget*()> build;
+    // Shows the moving figures of a block kept from the last render; none for most blocks.
+    std::function<void(QWidget*)> update = {};
 };
 
 MainPopoverView::MainPopoverView(PopoverViewModel& viewModel, PopoverActions actions, QWidget* parent)
@@ -61,8 +64,12 @@ void MainPopoverView::render()
     const bool unchanged = plan.size() == blocks_.size()
         && std::equal(plan.begin(), plan.end(), blocks_.begin(),
                       [](const Block& next, const auto& shown) { return next.shown == shown.first && shown.second; });
-    if (unchanged)
+    if (unchanged) {
+        for (std::size_t index = 0; index < plan.size(); ++index)
+            if (plan[index].update)
+                plan[index].update(blocks_[index].second);
         return;
+    }
     std::vector<std::pair<BlockShown, QPointer<QWidget>>> next;
     std::vector<QWidget*> built;
     for (Block& block : plan) {
@@ -71,6 +78,8 @@ void MainPopoverView::render()
         QPointer<QWidget> widget = kept != blocks_.end() ? std::exchange(kept->second, nullptr) : nullptr;
         if (!widget)
             built.push_back(widget = block.build());
+        else if (block.update)
+            block.update(widget);
         next.emplace_back(std::move(block.shown), widget);
     }
     while (QLayoutItem* item = stack_->takeAt(0))
@@ -98,10 +107,9 @@ std::vector<MainPopoverView::Block> MainPopoverView::blocksToShow()
         blocks.push_back({{"empty", {}, {}}, [this] { return emptyState(viewModel_, actions_); }});
         return blocks;
     }
-    BlockShown busy{"busy", vm.busyRunners(), {}};
-    for (const RunnerSnapshot& runner : busy.runners)
-        busy.texts.push_back(elapsedText(runner, vm.now()));
-    blocks.push_back({std::move(busy), [&vm] { return busySection(vm); }});
+    blocks.push_back({{"busy", {}, BusySection::layoutKey(vm.busyRunners())},
+                      [&vm] { return new BusySection(vm); },
+                      [&vm](QWidget* section) { static_cast<BusySection*>(section)->showFigures(vm); }});
     if (const auto title = vm.gitHubBannerTitle()) {
         const auto text = [](const std::optional<std::string>& value) { return QString::fromStdString(value.value_or("")); };
         blocks.push_back({{"gitHub", {}, {text(title), text(vm.gitHubBannerActionTitle()), text(vm.gitHubSetupCommand())}},

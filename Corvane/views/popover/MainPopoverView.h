@@ -20,8 +20,9 @@ class RenderScheduler;
 
 // The main popover content: the result banner, then either the empty state or the busy section,
 // GitHub banner, dropped runners, reclaim section (or its placeholder) and the footer. Each block is
-// built again from the coordinator when a change it observes alters what that block shows; it
-// holds nothing of its own but what each block showed.
+// built again from the coordinator when a change it observes alters what that block shows, but for
+// the busy section's moving figures, which it shows in place; it holds nothing of its own but what
+// each block showed.
 class MainPopoverView : public QWidget {
     Q_OBJECT
 public:

@@ -10,11 +10,10 @@ class QWidget;
 
 namespace corvane::PopoverSections {
 
-// The blocks of the main popover, top to bottom. Each reads the coordinator once when it is built;
-// the main popover builds them again on every change.
+// The blocks of the main popover, top to bottom (the busy section is a class of its own). Each
+// reads the coordinator once when it is built; the main popover builds them again on every change.
 
 QWidget* resultBanner(PopoverViewModel& viewModel);
-QWidget* busySection(PopoverViewModel& viewModel);
 QWidget* gitHubBanner(PopoverViewModel& viewModel, const PopoverActions& actions);
 QWidget* droppedRunnersSection(PopoverViewModel& viewModel);
 QWidget* reclaimSection(PopoverViewModel& viewModel);
