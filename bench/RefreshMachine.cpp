@@ -212,7 +212,7 @@ void RefreshMachine::workOneTick()
 
 std::vector<ProcessInfoSnapshot> RefreshMachine::listProcesses() const
 {
-    return table_->listProcessesWithoutWorkingDirectories();
+    return table_->listProcessesForRefresh();
 }
 
 std::vector<DiscoveredRunner> RefreshMachine::discover(const std::vector<ProcessInfoSnapshot>& processes) const

@@ -26,7 +26,7 @@ QFuture<LocalReading> readLocally(std::shared_ptr<const CoordinatorCollaborators
 {
     return QtConcurrent::run([collaborators, roots = std::move(userAddedRoots)] {
         LocalReading reading;
-        reading.processes = collaborators->processTable->listProcessesWithoutWorkingDirectories();
+        reading.processes = collaborators->processTable->listProcessesForRefresh();
         reading.discovered = collaborators->discovery->discover(collaborators->launchAgentsDirectory, roots, reading.processes);
         return reading;
     });
@@ -34,7 +34,7 @@ QFuture<LocalReading> readLocally(std::shared_ptr<const CoordinatorCollaborators
 
 QFuture<std::vector<ProcessInfoSnapshot>> readProcesses(std::shared_ptr<const CoordinatorCollaborators> collaborators)
 {
-    return QtConcurrent::run([collaborators] { return collaborators->processTable->listProcessesWithoutWorkingDirectories(); });
+    return QtConcurrent::run([collaborators] { return collaborators->processTable->listProcessesForRefresh(); });
 }
 
 } // namespace corvane

@@ -41,7 +41,7 @@ std::vector<DiskMeasurement> measureEach(const CoordinatorCollaborators& collabo
 QFuture<LocalReading> readLocally(std::shared_ptr<const CoordinatorCollaborators> collaborators,
                                   std::vector<std::filesystem::path> userAddedRoots);
 
-// The process list without working directories (no caller here looks at them), read on the shared pool.
+// The process list as the refresh cycle reads it, on the shared pool.
 QFuture<std::vector<ProcessInfoSnapshot>> readProcesses(std::shared_ptr<const CoordinatorCollaborators> collaborators);
 
 // Waits for the future and moves its result out. Awaiting a QFuture itself copies the result,

@@ -211,7 +211,7 @@ void PopoverViewModel::rebuildNow()
 {
     const CoordinatorCollaborators& c = *collaborators_;
     const Date at = c.nowProvider();
-    const auto processes = c.processTable->listProcessesWithoutWorkingDirectories();
+    const auto processes = c.processTable->listProcessesForRefresh();
     const auto discovered = c.discovery->discover(c.launchAgentsDirectory, c.userAddedRootsProvider(), processes);
     rebuildSnapshots(processes, discovered, at, true);
 }

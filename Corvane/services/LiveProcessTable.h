@@ -10,11 +10,12 @@ class LiveProcessTable : public ProcessTableReading {
 public:
     std::uint32_t currentUserID() const override;
     std::vector<ProcessInfoSnapshot> listProcesses() const override;
-    // Skips one link read per process of the user: about a fifth of the reading.
-    std::vector<ProcessInfoSnapshot> listProcessesWithoutWorkingDirectories() const override;
+    // Skips both link reads of every process of the user but the runner's programs.
+    std::vector<ProcessInfoSnapshot> listProcessesForRefresh() const override;
 
 private:
-    std::vector<ProcessInfoSnapshot> list(bool withWorkingDirectories) const;
+    enum class Reading { full, forRefresh };
+    std::vector<ProcessInfoSnapshot> list(Reading reading) const;
 };
 
 } // namespace corvane

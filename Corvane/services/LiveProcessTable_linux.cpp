@@ -1,7 +1,8 @@
-// The process table read from Linux's /proc. Per process of the current user: one fstatat of
-// its /proc folder (the owner), its "stat" (parent, CPU times, start, resident memory) and the
-// "exe" and "cwd" links. Other users' processes cost one fstatat and a read of "comm", unless
-// they are named like a runner listener.
+// The process table read from Linux's /proc. Per process of the current user: its "stat" (the
+// owner of the open file, command name, parent, CPU times, start, resident memory) and the "exe"
+// and "cwd" links; the refresh cycle's reading takes the "exe" link only of processes named like
+// the runner's programs, and no "cwd". Other users' processes cost an open "stat" and a read of
+// "comm", unless they are named like a runner listener.
 #include "services/LiveProcessTable.h"
 
 #include "filesystem/Paths.h"
@@ -23,17 +24,38 @@ namespace corvane {
 namespace {
 
 constexpr std::string_view listenerName = "Runner.Listener";
+constexpr std::string_view workerName = "Runner.Worker";
 constexpr std::string_view deletedSuffix = " (deleted)";
 
-// Reads a small file below /proc whole; the byte count, or -1 when it cannot be read.
+// An open file below /proc, closed when it goes.
+class ProcFile {
+public:
+    ProcFile(int procFD, const char* path) : fd_(::openat(procFD, path, O_RDONLY | O_CLOEXEC)) {}
+    ~ProcFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    ProcFile(const ProcFile&) = delete;
+    ProcFile& operator=(const ProcFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // The file's owner: for the files of a process, its user, as for its folder.
+    std::optional<uid_t> owner() const
+    {
+        struct stat status {};
+        return ::fstat(fd_, &status) == 0 ? std::optional(status.st_uid) : std::nullopt;
+    }
+    // Reads the file whole; the byte count, or -1 when it cannot be read.
+    ssize_t read(char* buffer, std::size_t size) const { return fd_ >= 0 ? ::read(fd_, buffer, size) : -1; }
+
+private:
+    int fd_;
+};
+
 ssize_t readProcFile(int procFD, const char* path, char* buffer, std::size_t size)
 {
-    int fd = ::openat(procFD, path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    ssize_t count = ::read(fd, buffer, size);
-    ::close(fd);
-    return count;
+    return ProcFile(procFD, path).read(buffer, size);
 }
 
 std::int64_t readBootTimeSeconds()
@@ -99,7 +121,20 @@ struct StatFields {
     std::int64_t residentPages = 0;
 };
 
-// Fields of "stat" after the command name, which may itself hold spaces and parentheses.
+// The command name in "stat": between the first "(" and the last ")", since the name may itself
+// hold spaces and parentheses. The kernel keeps at most 15 bytes of it (as of "comm"), exactly the
+// length of the listener's; the runtime the runner's programs are built on never renames their
+// main thread, which would rename the process.
+std::optional<std::string_view> commandName(std::string_view line)
+{
+    const auto nameStart = line.find('(');
+    const auto nameEnd = line.rfind(')');
+    if (nameStart == std::string_view::npos || nameEnd == std::string_view::npos || nameEnd < nameStart)
+        return std::nullopt;
+    return line.substr(nameStart + 1, nameEnd - nameStart - 1);
+}
+
+// Fields of "stat" after the command name.
 std::optional<StatFields> parseStat(std::string_view line)
 {
     auto nameEnd = line.rfind(')');
@@ -128,6 +163,13 @@ std::optional<StatFields> parseStat(std::string_view line)
     return std::nullopt;
 }
 
+bool commandNameIsListener(int procFD, const char* commPath)
+{
+    char buffer[32];
+    ssize_t count = readProcFile(procFD, commPath, buffer, sizeof buffer);
+    return count == static_cast<ssize_t>(listenerName.size() + 1) && std::string_view(buffer, listenerName.size()) == listenerName;
+}
+
 // The target of a /proc link; "" when unreadable. The kernel marks a deleted target with
 // " (deleted)"; the path it ran from is what callers compare, so the mark is dropped unless an
 // item by the marked name really exists.
@@ -142,14 +184,6 @@ std::string readLinkText(int procFD, const char* path)
     if (target.ends_with(deletedSuffix) && ::lstat(target.c_str(), &status) != 0)
         target.resize(target.size() - deletedSuffix.size());
     return target;
-}
-
-bool commandNameIsListener(int procFD, const char* commPath)
-{
-    // The kernel keeps at most 15 bytes of the name: exactly the length of the listener's.
-    char buffer[32];
-    ssize_t count = readProcFile(procFD, commPath, buffer, sizeof buffer);
-    return count == static_cast<ssize_t>(listenerName.size() + 1) && std::string_view(buffer, listenerName.size()) == listenerName;
 }
 
 // argv[0] from "cmdline" when it is an absolute path: stands in for an "exe" we may not read.
@@ -170,22 +204,30 @@ Date startDate(std::uint64_t startTicks, const SystemConstants& constants)
 }
 
 std::optional<ProcessInfoSnapshot> readProcess(int procFD, std::string_view pidName, std::int32_t pid, std::uint32_t currentUser,
-                                               bool withWorkingDirectory)
+                                               bool forRefresh)
 {
     ProcPath at(pidName);
-    struct stat owner {};
-    if (::fstatat(procFD, at.folder(), &owner, 0) != 0)
+    const ProcFile stat(procFD, at("stat"));
+    const std::optional<uid_t> owner = stat.isOpen() ? stat.owner() : std::nullopt;
+    if (!owner)
         return std::nullopt;
-    bool own = owner.st_uid == currentUser;
+    // Another user's process is named in "comm", cheaper to read than "stat", and is of interest
+    // only when it is a listener.
+    const bool own = *owner == currentUser;
     if (!own && !commandNameIsListener(procFD, at("comm")))
         return std::nullopt;
     char statLine[1024];
-    ssize_t count = readProcFile(procFD, at("stat"), statLine, sizeof statLine);
-    auto fields = count > 0 ? parseStat(std::string_view(statLine, static_cast<std::size_t>(count))) : std::nullopt;
-    if (!fields)
+    const ssize_t count = stat.read(statLine, sizeof statLine);
+    if (count <= 0)
+        return std::nullopt;
+    const std::string_view line(statLine, static_cast<std::size_t>(count));
+    const std::optional<std::string_view> name = commandName(line);
+    const auto fields = parseStat(line);
+    if (!name || !fields)
         return std::nullopt;
     ProcessInfoSnapshot process;
-    process.executablePath = readLinkText(procFD, at("exe"));
+    if (!forRefresh || *name == listenerName || *name == workerName)
+        process.executablePath = readLinkText(procFD, at("exe"));
     if (!own) {
         if (process.executablePath.empty())
             process.executablePath = absoluteArgumentZero(procFD, at("cmdline"));
@@ -195,11 +237,11 @@ std::optional<ProcessInfoSnapshot> readProcess(int procFD, std::string_view pidN
     const auto& constants = systemConstants();
     process.pid = pid;
     process.ppid = fields->ppid;
-    process.uid = owner.st_uid;
+    process.uid = *owner;
     process.startTime = startDate(fields->startTicks, constants);
     process.cpuTimeSeconds = static_cast<double>(fields->userTicks + fields->systemTicks) / static_cast<double>(constants.ticksPerSecond);
     process.footprintBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(fields->residentPages, 0)) * constants.pageSize;
-    if (!withWorkingDirectory)
+    if (forRefresh)
         return process;
     if (auto cwd = readLinkText(procFD, at("cwd")); !cwd.empty())
         process.workingDirectory = std::move(cwd);
@@ -219,11 +261,11 @@ std::optional<std::int32_t> pidFromName(std::string_view name)
 
 std::uint32_t LiveProcessTable::currentUserID() const { return ::getuid(); }
 
-std::vector<ProcessInfoSnapshot> LiveProcessTable::listProcesses() const { return list(true); }
+std::vector<ProcessInfoSnapshot> LiveProcessTable::listProcesses() const { return list(Reading::full); }
 
-std::vector<ProcessInfoSnapshot> LiveProcessTable::listProcessesWithoutWorkingDirectories() const { return list(false); }
+std::vector<ProcessInfoSnapshot> LiveProcessTable::listProcessesForRefresh() const { return list(Reading::forRefresh); }
 
-std::vector<ProcessInfoSnapshot> LiveProcessTable::list(bool withWorkingDirectories) const
+std::vector<ProcessInfoSnapshot> LiveProcessTable::list(Reading reading) const
 {
     std::vector<ProcessInfoSnapshot> processes;
     DIR* listing = ::opendir("/proc");
@@ -236,7 +278,7 @@ std::vector<ProcessInfoSnapshot> LiveProcessTable::list(bool withWorkingDirector
         if (name.size() > 10)
             continue;
         if (auto pid = pidFromName(name))
-            if (auto process = readProcess(procFD, name, *pid, currentUser, withWorkingDirectories))
+            if (auto process = readProcess(procFD, name, *pid, currentUser, reading == Reading::forRefresh))
                 processes.push_back(std::move(*process));
     }
     ::closedir(listing);

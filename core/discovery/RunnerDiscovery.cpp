@@ -60,7 +60,7 @@ void appendListenerCandidates(std::vector<RunnerDiscovery::Candidate>& candidate
 std::vector<DiscoveredRunner> RunnerDiscovery::discover(const std::optional<std::filesystem::path>& launchAgentsDirectory,
                                                         const std::vector<std::filesystem::path>& userAddedRoots) const
 {
-    return discover(launchAgentsDirectory, userAddedRoots, processTable_.listProcessesWithoutWorkingDirectories());
+    return discover(launchAgentsDirectory, userAddedRoots, processTable_.listProcessesForRefresh());
 }
 
 std::vector<DiscoveredRunner> RunnerDiscovery::discover(const std::optional<std::filesystem::path>& launchAgentsDirectory,

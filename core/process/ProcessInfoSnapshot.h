@@ -31,10 +31,11 @@ public:
     virtual std::uint32_t currentUserID() const = 0;
     // Read fresh on every call, in the platform's order; never fails.
     virtual std::vector<ProcessInfoSnapshot> listProcesses() const = 0;
-    // The same without working directories (absent in every entry), for the readings that never
-    // look at them: the refresh cycle reads the table every few seconds, and only the deletion
-    // guards ask where a process works. An implementation may list everything.
-    virtual std::vector<ProcessInfoSnapshot> listProcessesWithoutWorkingDirectories() const { return listProcesses(); }
+    // The same with less in it, for the refresh cycle, which reads the table every few seconds:
+    // no working directory (only the deletion guards ask where a process works), and the
+    // executable path only of the runner's programs (named "Runner.Listener" or "Runner.Worker"),
+    // the only ones discovery and sampling look at. An implementation may list everything.
+    virtual std::vector<ProcessInfoSnapshot> listProcessesForRefresh() const { return listProcesses(); }
 };
 
 } // namespace corvane

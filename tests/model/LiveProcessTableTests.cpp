@@ -104,18 +104,31 @@ TEST(LiveProcessTable, ListsTheCallingProcessWithItsParentExecutableAndFolder)
     EXPECT_EQ(LiveProcessTable().currentUserID(), ::getuid());
 }
 
-TEST(LiveProcessTable, TheListingWithoutWorkingDirectoriesLeavesOnlyThemOut)
+TEST(LiveProcessTable, TheRefreshListingReadsTheExecutableOnlyOfTheRunnersPrograms)
 {
+    TemporaryFolder folder;
+    StartedProgram listener(programNamed(folder, "Runner.Listener"), folder.path());
+    StartedProgram worker(programNamed(folder, "Runner.Worker"), folder.path());
+    StartedProgram other(programNamed(folder, "Runner.Helper"), folder.path());
+    ASSERT_TRUE(listener.started() && worker.started() && other.started());
     LiveProcessTable table;
-    auto full = find(table.listProcesses(), ::getpid());
-    auto light = find(table.listProcessesWithoutWorkingDirectories(), ::getpid());
-    ASSERT_TRUE(full && light);
-    EXPECT_EQ(light->workingDirectory, std::nullopt);
-    EXPECT_EQ(light->executablePath, full->executablePath);
-    EXPECT_EQ(light->ppid, full->ppid);
-    EXPECT_EQ(light->uid, full->uid);
-    EXPECT_EQ(light->startTime, full->startTime);
-    EXPECT_GE(light->cpuTimeSeconds, full->cpuTimeSeconds);
+    const auto full = table.listProcesses();
+    const auto light = table.listProcessesForRefresh();
+
+    for (pid_t pid : {::getpid(), listener.pid(), worker.pid(), other.pid()}) {
+        SCOPED_TRACE(pid);
+        const auto whole = find(full, pid);
+        const auto forRefresh = find(light, pid);
+        ASSERT_TRUE(whole && forRefresh);
+        EXPECT_EQ(forRefresh->workingDirectory, std::nullopt);
+        EXPECT_EQ(forRefresh->ppid, whole->ppid);
+        EXPECT_EQ(forRefresh->uid, whole->uid);
+        EXPECT_EQ(forRefresh->startTime, whole->startTime);
+        EXPECT_GE(forRefresh->cpuTimeSeconds, whole->cpuTimeSeconds);
+        const bool runnerProgram = pid == listener.pid() || pid == worker.pid();
+        EXPECT_EQ(forRefresh->executablePath, runnerProgram ? whole->executablePath : "");
+    }
+    EXPECT_EQ(find(light, worker.pid())->executablePath, (folder.path() / "programs/Runner.Worker").native());
 }
 
 TEST(LiveProcessTable, StartTimeIsStableAndCPUTimeNeverDecreases)

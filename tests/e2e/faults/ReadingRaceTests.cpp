@@ -61,11 +61,13 @@ TEST(LiveProcessTableWhileProcessesComeAndGo, ListsEveryLastingProcessOnceOnEver
     ASSERT_TRUE(first);
     ASSERT_EQ(first->executablePath, fs::canonical("/bin/sleep").string());
 
-    // Both readings at once: the guards' whole one and the refresh cycle's without working folders.
-    auto readMany = [&](bool withWorkingDirectories) {
+    // Both readings at once: the guards' whole one and the refresh cycle's, which reads the
+    // executable of the runner's programs only.
+    ProcessInfoSnapshot steadyForRefresh = *first;
+    steadyForRefresh.executablePath.clear();
+    auto readMany = [&](bool whole) {
         for (int i = 0; i < 30; ++i)
-            expectConsistent(withWorkingDirectories ? table.listProcesses() : table.listProcessesWithoutWorkingDirectories(),
-                             *first);
+            expectConsistent(whole ? table.listProcesses() : table.listProcessesForRefresh(), whole ? *first : steadyForRefresh);
     };
     std::thread other(readMany, false);
     readMany(true);
