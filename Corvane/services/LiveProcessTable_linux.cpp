@@ -124,7 +124,8 @@ struct StatFields {
 // The command name in "stat": between the first "(" and the last ")", since the name may itself
 // hold spaces and parentheses. The kernel keeps at most 15 bytes of it (as of "comm"), exactly the
 // length of the listener's; the runtime the runner's programs are built on never renames their
-// main thread, which would rename the process.
+// main thread, which would rename the process. A program started through a link of another name
+// carries that name, and the refresh reading then takes no executable of it.
 std::optional<std::string_view> commandName(std::string_view line)
 {
     const auto nameStart = line.find('(');
