@@ -44,6 +44,15 @@ fs::path simProgram()
     return CORVANE_SIM_PROGRAM;
 }
 
+sim::RunnerSpec runnerNamed(const std::string& name, sim::ServiceMode service)
+{
+    sim::RunnerSpec runner;
+    runner.name = name;
+    runner.repo = "octo-org/web-app";
+    runner.service = service;
+    return runner;
+}
+
 ScenarioMachine::ScenarioMachine(const std::string& scenario) : ScenarioMachine(sim::scenarioNamed(scenario)) {}
 
 ScenarioMachine::ScenarioMachine(const sim::ScenarioSpec& spec)

@@ -26,6 +26,9 @@ inline constexpr auto patience = std::chrono::seconds(60);
 // The built corvane-sim program.
 std::filesystem::path simProgram();
 
+// A runner of octo-org/web-app with the default cache, for a machine a test lays out itself.
+sim::RunnerSpec runnerNamed(const std::string& name, sim::ServiceMode service = sim::ServiceMode::loaded);
+
 // A sandbox built from a named scenario in its own scratch folder; destroyed with the object,
 // which ends every process the sandbox started, also when a test fails.
 class ScenarioMachine {

@@ -107,20 +107,10 @@ TEST(CoordinatorOnTheDemoMachine, AFullRefreshShowsEachRunnerInItsState)
     m.expectSecretsKept();
 }
 
-sim::RunnerSpec runnerSpec(const std::string& name, sim::ServiceMode service)
-{
-    sim::RunnerSpec spec;
-    spec.name = name;
-    spec.repo = "octo-org/web-app";
-    spec.service = service;
-    return spec;
-}
-
 TEST(CoordinatorOnAMachine, ACleanOfTheInactiveRunnersFreesWhatWasMeasuredAndStartsThemAgain)
 {
     sim::ScenarioSpec spec{"clean", "two idle runners and an offline one with cache", {}, {}, true, std::nullopt};
-    spec.runners = {runnerSpec("web-1", sim::ServiceMode::loaded), runnerSpec("web-2", sim::ServiceMode::loaded),
-                    runnerSpec("web-off", sim::ServiceMode::installed)};
+    spec.runners = {runnerNamed("web-1"), runnerNamed("web-2"), runnerNamed("web-off", sim::ServiceMode::installed)};
     CoordinatorOnMachine m(spec);
     PopoverViewModel& vm = m.viewModel();
     ASSERT_TRUE(m.refreshUntil([&] {

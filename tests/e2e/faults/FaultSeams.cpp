@@ -19,15 +19,6 @@ sim::ScenarioSpec machineOf(std::vector<sim::RunnerSpec> runners)
     return spec;
 }
 
-sim::RunnerSpec runnerNamed(const std::string& name, sim::ServiceMode service)
-{
-    sim::RunnerSpec runner;
-    runner.name = name;
-    runner.repo = "octo-org/web-app";
-    runner.service = service;
-    return runner;
-}
-
 FaultCommandRunner::FaultCommandRunner(std::shared_ptr<CommandRunning> inner, double timeoutScale)
     : inner_(std::move(inner)), timeoutScale_(timeoutScale)
 {

@@ -15,9 +15,8 @@
 
 namespace corvane::e2e {
 
-// A machine of the runners given, each of octo-org/web-app with the default cache.
+// A machine of the runners given and nothing else.
 sim::ScenarioSpec machineOf(std::vector<sim::RunnerSpec> runners);
-sim::RunnerSpec runnerNamed(const std::string& name, sim::ServiceMode service = sim::ServiceMode::loaded);
 
 // Runs every command through the coordinator's own runner with its time-out scaled, so a hang
 // past a 20-second time-out costs a test seconds, and with hooks around the runs a test picks.
