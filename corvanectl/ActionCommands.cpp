@@ -10,18 +10,7 @@
 #include "state/RunnerFormatting.h"
 #include "state/RunnerOffers.h"
 
-#include <algorithm>
-
 namespace corvane::ctl {
-
-namespace {
-
-bool contains(const std::vector<RunnerSnapshot>& runners, const RunnerSnapshot& runner)
-{
-    return std::any_of(runners.begin(), runners.end(), [&runner](const RunnerSnapshot& r) { return r.id == runner.id; });
-}
-
-} // namespace
 
 QCoro::Task<int> Session::clean(CleanCommand command, bool yes)
 {
@@ -32,7 +21,7 @@ QCoro::Task<int> Session::clean(CleanCommand command, bool yes)
         auto runner = offered(view, argument, [&view](const RunnerSnapshot& r) { return cleanRefusal(r, view.now); });
         if (!runner)
             co_return ExitStatus::refused;
-        if (contains(runners, *runner))
+        if (containsRunner(runners, *runner))
             continue;
         screens += (screens.empty() ? "" : "\n") + cleanOneRunnerScreen(*runner, command.sections);
         runners.push_back(*runner);

@@ -4,16 +4,14 @@
 
 namespace corvane::ctl {
 
-const RunnerSnapshot* StatusView::runner(const std::string& id) const
+bool StatusView::isUnregistered(const RunnerSnapshot& runner) const
 {
-    auto found = std::find_if(runners.begin(), runners.end(), [&id](const RunnerSnapshot& r) { return r.id == id; });
-    return found == runners.end() ? nullptr : &*found;
+    return containsRunner(unregisteredRunners, runner);
 }
 
-bool StatusView::isUnregistered(const RunnerSnapshot& snapshot) const
+bool containsRunner(const std::vector<RunnerSnapshot>& runners, const RunnerSnapshot& runner)
 {
-    return std::any_of(unregisteredRunners.begin(), unregisteredRunners.end(),
-                       [&snapshot](const RunnerSnapshot& r) { return r.id == snapshot.id; });
+    return std::any_of(runners.begin(), runners.end(), [&runner](const RunnerSnapshot& r) { return r.id == runner.id; });
 }
 
 } // namespace corvane::ctl

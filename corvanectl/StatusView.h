@@ -40,9 +40,10 @@ struct StatusView {
     std::vector<RunnerSnapshot> unregisteredRunners;
     bool isMeasuringDisk = false;
 
-    // The snapshot with this id in `runners`, or none.
-    const RunnerSnapshot* runner(const std::string& id) const;
     bool isUnregistered(const RunnerSnapshot& runner) const;
 };
+
+// Whether `runners` holds a snapshot of the same runner (the same id).
+bool containsRunner(const std::vector<RunnerSnapshot>& runners, const RunnerSnapshot& runner);
 
 } // namespace corvane::ctl
