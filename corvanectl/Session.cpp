@@ -161,7 +161,7 @@ QCoro::Task<int> Session::addFolder(AddFolderCommand command)
     // The application's chooser returns only existing folders; a path that is none is a typing error.
     if (error || !deps_.fileReader->isDirectory(folder))
         co_return refuse("corvanectl add-folder: " + command.path + " is not a folder.");
-    co_await refreshed();
+    co_await deps_.viewModel.fullRefresh();
     deps_.addUserAddedRoot(folder);
     deps_.viewModel.rebuildNow();
     const StatusView view = statusViewOf(deps_.viewModel);
