@@ -48,13 +48,17 @@ public:
 
     sim::Sandbox& sandbox() { return *machine_; }
     fs::path folder() { return machine_->runnerFolder("mac-1"); }
-    std::string id() { return idOf(statusJson(*machine_), *machine_, "mac-1"); }
-    json runner()
+    // Each status is a run of corvanectl, a full refresh and a second of CPU sampling: a test that
+    // has one at hand reads the runner from it.
+    json status() { return statusJson(*machine_); }
+    std::string id(const json& status) { return idOf(status, *machine_, "mac-1"); }
+    std::string id() { return id(status()); }
+    json runner(const json& status)
     {
-        const json status = statusJson(*machine_);
         const json* found = runnerNamed(status, *machine_, "mac-1");
         return found ? *found : json::object();
     }
+    json runner() { return runner(status()); }
     ToolRun run(const std::vector<std::string>& arguments,
                 const std::map<std::string, std::string>& environment = {})
     {
@@ -105,10 +109,11 @@ TEST(CtlActions, CleansARunnerStepByStepAndStartsItAgain)
 {
     CtlActionMachine m("idle");
     ASSERT_FALSE(waitForListener(m.sandbox(), "mac-1").empty());
-    const json before = m.runner();
+    const json status = m.status();
+    const json before = m.runner(status);
     ASSERT_GT(before["diskUsage"]["totalReclaimableBytes"].get<std::int64_t>(), 0);
 
-    ToolRun clean = m.run({"clean", m.id(), "--sections", "checkouts,toolCache,actionsAndTemp,oldLogs", "--yes"});
+    ToolRun clean = m.run({"clean", m.id(status), "--sections", "checkouts,toolCache,actionsAndTemp,oldLogs", "--yes"});
     EXPECT_EQ(clean.exitCode, 0) << clean.err;
     for (const char* text : {"Clean mac-1\nIdle · octo-org/build-tools\n", "4 of 4 sections · Can't be undone\n",
                              "Stopping mac-1 (1/1)\nWaiting for mac-1 to stop\nCleaning mac-1: ", "Restarting mac-1\nFreed "}) {
@@ -129,7 +134,7 @@ TEST(CtlActions, CleansEveryInactiveRunnerButTheExceptedOnes)
 {
     CtlActionMachine m(oneRunner("big-cache", [](sim::RunnerSpec& r) { r.cache.checkoutBytes = 120'000'000; }));
     ASSERT_FALSE(waitForListener(m.sandbox(), "mac-1").empty());
-    const json status = statusJson(m.sandbox());
+    const json status = m.status();
     if (auto reason = othersPresent(status, m.sandbox()))
         GTEST_SKIP() << *reason;
     // Listeners of other machines would show up as runners too; they would be left out.
@@ -150,9 +155,10 @@ TEST(CtlActions, CleansEveryInactiveRunnerButTheExceptedOnes)
 TEST(CtlActions, RemovesADroppedRunnerToTheTrash)
 {
     CtlActionMachine m("dropped");
-    if (auto reason = gitHubSpoiledByOthers(statusJson(m.sandbox()), m.sandbox()))
+    const json status = m.status();
+    if (auto reason = gitHubSpoiledByOthers(status, m.sandbox()))
         GTEST_SKIP() << *reason;
-    const std::string id = m.id();
+    const std::string id = m.id(status);
     ToolRun remove = m.run({"remove", id, "--yes"});
     EXPECT_EQ(remove.exitCode, 0) << remove.err;
     EXPECT_TRUE(contains(remove.out, "Remove mac-1 from this Mac\nGitHub already dropped this runner.")) << remove.out;
@@ -166,9 +172,10 @@ TEST(CtlActions, RemovesADroppedRunnerToTheTrash)
 TEST(CtlActions, ReinstatesADroppedRunnerWithTheGivenLabels)
 {
     CtlActionMachine m("dropped");
-    if (auto reason = gitHubSpoiledByOthers(statusJson(m.sandbox()), m.sandbox()))
+    const json status = m.status();
+    if (auto reason = gitHubSpoiledByOthers(status, m.sandbox()))
         GTEST_SKIP() << *reason;
-    ToolRun reinstate = m.run({"reinstate", m.id(), "--labels", "self-hosted, gpu", "--yes"});
+    ToolRun reinstate = m.run({"reinstate", m.id(status), "--labels", "self-hosted, gpu", "--yes"});
     EXPECT_EQ(reinstate.exitCode, 0) << reinstate.err;
     EXPECT_TRUE(contains(reinstate.out, "Reinstate mac-1\n")) << reinstate.out;
     EXPECT_TRUE(contains(reinstate.out, "  Labels  self-hosted, gpu\n")) << reinstate.out;
@@ -179,10 +186,11 @@ TEST(CtlActions, ReinstatesADroppedRunnerWithTheGivenLabels)
 TEST(CtlActions, AFailedActionEndsWithItsErrorAndExitStatusOne)
 {
     CtlActionMachine m("dropped");
-    if (auto reason = gitHubSpoiledByOthers(statusJson(m.sandbox()), m.sandbox()))
+    const json status = m.status();
+    if (auto reason = gitHubSpoiledByOthers(status, m.sandbox()))
         GTEST_SKIP() << *reason;
     m.sandbox().setGitHubFailure({"*", "registration-token", "serverError", 0});
-    ToolRun reinstate = m.run({"reinstate", m.id(), "--yes"});
+    ToolRun reinstate = m.run({"reinstate", m.id(status), "--yes"});
     EXPECT_EQ(reinstate.exitCode, 1);
     EXPECT_TRUE(contains(reinstate.out, "  Labels  self-hosted, macOS, ARM64, mac-1\n")) << reinstate.out;
     EXPECT_EQ(reinstate.err, "Could not get a registration token for octo-org/build-tools.\n");

@@ -256,7 +256,8 @@ TEST_F(CtlDemoMachine, StatusTextShowsThePopoversTextsAndTheList)
 
 TEST_F(CtlDemoMachine, MetricsReadStrictlyAndAgreeWithTheStatus)
 {
-    SKIP_WHEN_GITHUB_IS_SPOILED(statusJson(sandbox()));
+    const json status = statusJson(sandbox());
+    SKIP_WHEN_GITHUB_IS_SPOILED(status);
     ScratchFolder folder;
     const fs::path file = folder.path() / "corvane.prom";
     ToolRun run = corvanectl(sandbox(), {"metrics", "--output", file.string()});
@@ -266,7 +267,6 @@ TEST_F(CtlDemoMachine, MetricsReadStrictlyAndAgreeWithTheStatus)
     std::stringstream text;
     text << in.rdbuf();
     const auto families = test::readExposition(text.str());
-    const json status = statusJson(sandbox());
     auto value = [&](const std::string& family, const std::string& name) -> std::optional<double> {
         const std::string id = idOf(status, sandbox(), name);
         for (const auto& sample : families.at(family).samples)
