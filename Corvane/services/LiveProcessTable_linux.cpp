@@ -97,9 +97,7 @@ public:
     {
         std::memcpy(text_, pid.data(), pid.size());
         folderLength_ = pid.size();
-        text_[folderLength_] = '\0';
     }
-    const char* folder() { text_[folderLength_] = '\0'; return text_; }
     const char* operator()(std::string_view file)
     {
         text_[folderLength_] = '/';
