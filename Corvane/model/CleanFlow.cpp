@@ -27,7 +27,7 @@ std::string position(std::size_t index, std::size_t count)
 QCoro::Task<bool> waitUntilStopped(std::shared_ptr<const CoordinatorCollaborators> c, std::filesystem::path rootURL)
 {
     for (int attempt = 0;; ++attempt) {
-        const auto processes = co_await readProcesses(c);
+        const auto processes = co_await takeWhenFinished(readProcesses(c));
         if (!CleanSteps::runnerProcessesRunIn(rootURL, processes))
             co_return true;
         if (attempt + 1 >= maxProcessReads)
