@@ -268,16 +268,7 @@ TEST(RefreshCyclePasses, TheLaunchdGitHubAndDiskPassesRunSideBySide)
     CoordinatorHarness h;
     auto observer = std::make_shared<ObservingGitHubClient>(h.commands);
     h.gitHub = observer;
-    CoordinatorCollaborators c;
-    c.discovery = makeRunnerDiscovery(h.files, h.processes);
-    c.diskMeasurer = makeDiskUsageMeasurer(h.files);
-    c.fileReader = h.files;
-    c.processTable = h.processes;
-    c.gitHubClient = observer;
-    c.commandRunner = h.commands;
-    c.fileRemover = h.remover;
-    c.launchAgentsDirectory = launchAgents;
-    PopoverViewModel vm(c);
+    PopoverViewModel vm(h.collaborators(home));
     for (const RunnerSpec& spec : {idle, busy, offline})
         h.addRunner(spec);
 
