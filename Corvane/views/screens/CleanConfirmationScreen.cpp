@@ -19,6 +19,11 @@ CleanConfirmationScreen::CleanConfirmationScreen(const QString& idPrefix, bool i
     setObjectName(idPrefix);
 }
 
+QString CleanConfirmationScreen::sizeText(std::int64_t bytes)
+{
+    return QString::fromStdString(RunnerFormatting::formatSize(bytes));
+}
+
 void CleanConfirmationScreen::addSummaryCard()
 {
     ui::Card* card = ConfirmParts::card(4);
@@ -36,28 +41,18 @@ void CleanConfirmationScreen::addCleanControls(std::function<void()> onCancel, s
 {
     progress_ = ConfirmParts::progressRow();
     stack()->addWidget(progress_);
-    addButtonRow({}, Tone::red, {QKeySequence(Qt::CTRL | Qt::Key_Backspace)});
+    addButtonRow({}, Tone::red, {QKeySequence(Qt::CTRL | Qt::Key_Backspace)}, std::move(onCancel), std::move(onClean));
     cancelButton()->setObjectName(idPrefix_ + QStringLiteral(".cancel"));
     confirmButton()->setObjectName(idPrefix_ + QStringLiteral(".confirm"));
-    connect(cancelButton(), &QPushButton::clicked, this, [onCancel = std::move(onCancel)] {
-        if (onCancel)
-            onCancel();
-    });
-    connect(confirmButton(), &QPushButton::clicked, this, [onClean = std::move(onClean)] {
-        if (onClean)
-            onClean();
-    });
     stack()->addWidget(ConfirmParts::keyboardHint(QStringLiteral("Esc cancels · ⌘⌫ cleans · Return does nothing")));
 }
 
 void CleanConfirmationScreen::showTotals(std::int64_t freedBytes, const QString& summary, bool somethingChosen)
 {
-    const QString freed = QString::fromStdString(RunnerFormatting::formatSize(freedBytes));
+    const QString freed = sizeText(freedBytes);
     total_->setText(freed);
     summary_->setText(summary);
-    confirmButton()->setText(isRunning() ? QStringLiteral("Cleaning") : QStringLiteral("Clean ") + freed);
-    confirmButton()->setAccessibleName(confirmButton()->text());
-    confirmButton()->setEnabled(!isRunning() && somethingChosen);
+    showConfirm(isRunning() ? QStringLiteral("Cleaning") : QStringLiteral("Clean ") + freed, !isRunning() && somethingChosen);
     progress_->setProgress(isRunning(), progressText());
 }
 

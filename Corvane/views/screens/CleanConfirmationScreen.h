@@ -17,6 +17,8 @@ public:
                             QWidget* parent = nullptr);
 
 protected:
+    // The bytes as the clean screens show them ("1.2 GB").
+    static QString sizeText(std::int64_t bytes);
     // Appends the summary card.
     void addSummaryCard();
     // Appends the progress row, the buttons and the keyboard hint.

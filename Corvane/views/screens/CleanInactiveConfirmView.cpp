@@ -1,7 +1,6 @@
 #include "views/screens/CleanInactiveConfirmView.h"
 
 #include "state/RunnerCleanBytes.h"
-#include "state/RunnerFormatting.h"
 #include "state/RunnerStatusText.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
@@ -14,14 +13,9 @@
 #include <QVBoxLayout>
 
 namespace corvane {
-namespace {
 
 using ui::TextView;
 using ui::Tone;
-
-QString sizeText(std::int64_t bytes) { return QString::fromStdString(RunnerFormatting::formatSize(bytes)); }
-
-} // namespace
 
 CleanInactiveConfirmView::CleanInactiveConfirmView(Runners runners, bool isRunning, std::optional<std::string> progressText,
                                                    std::function<void()> onCancel,

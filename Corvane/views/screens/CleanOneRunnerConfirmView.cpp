@@ -3,7 +3,6 @@
 #include "filesystem/Paths.h"
 #include "state/CleanupSectionTexts.h"
 #include "state/RunnerCleanBytes.h"
-#include "state/RunnerFormatting.h"
 #include "state/RunnerStatusText.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
@@ -14,14 +13,9 @@
 
 
 namespace corvane {
-namespace {
 
 using ui::TextView;
 using ui::Tone;
-
-QString sizeText(std::int64_t bytes) { return QString::fromStdString(RunnerFormatting::formatSize(bytes)); }
-
-} // namespace
 
 CleanOneRunnerConfirmView::CleanOneRunnerConfirmView(RunnerSnapshot runner, bool isRunning,
                                                      std::optional<std::string> progressText,

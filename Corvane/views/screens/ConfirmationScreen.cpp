@@ -33,7 +33,8 @@ void ConfirmationScreen::setProgressText(const std::optional<std::string>& text)
     refresh();
 }
 
-void ConfirmationScreen::addButtonRow(const QString& confirmText, Tone confirmTint, const QList<QKeySequence>& confirmKeys)
+void ConfirmationScreen::addButtonRow(const QString& confirmText, Tone confirmTint, const QList<QKeySequence>& confirmKeys,
+                                      std::function<void()> onCancel, std::function<void()> onConfirm)
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
@@ -45,6 +46,14 @@ void ConfirmationScreen::addButtonRow(const QString& confirmText, Tone confirmTi
         row->addWidget(button, 1);
     }
     stack_->addLayout(row);
+    connect(cancel_, &QPushButton::clicked, this, [onCancel = std::move(onCancel)] {
+        if (onCancel)
+            onCancel();
+    });
+    connect(confirm_, &QPushButton::clicked, this, [onConfirm = std::move(onConfirm)] {
+        if (onConfirm)
+            onConfirm();
+    });
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, cancel_, &QPushButton::click);
@@ -55,6 +64,13 @@ void ConfirmationScreen::addButtonRow(const QString& confirmText, Tone confirmTi
                 confirm_->click();
         });
     }
+}
+
+void ConfirmationScreen::showConfirm(const QString& text, bool enabled)
+{
+    confirm_->setText(text);
+    confirm_->setAccessibleName(text);
+    confirm_->setEnabled(enabled);
 }
 
 namespace ConfirmParts {
@@ -79,6 +95,14 @@ QWidget* header(const QString& title, const QString& titleID, const QString& sub
 }
 
 ui::Card* card(int spacing) { return new ui::Card(ui::CardLook::standard(), QMargins(14, 14, 14, 14), spacing); }
+
+ui::Card* whatHappensCard(QWidget* steps)
+{
+    ui::Card* result = card(8);
+    result->stack()->addWidget(new TextView(QStringLiteral("What happens"), ui::textFont(13, QFont::DemiBold), Tone::primary));
+    result->stack()->addWidget(steps);
+    return result;
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -40,8 +41,12 @@ protected:
     // Brings texts and enabled states up to date with the screen's state.
     virtual void refresh() {}
     QVBoxLayout* stack() const { return stack_; }
-    // The Cancel/Confirm row, appended to the stack; `confirmKeys` press Confirm while it is enabled.
-    void addButtonRow(const QString& confirmText, ui::Tone confirmTint, const QList<QKeySequence>& confirmKeys);
+    // The Cancel/Confirm row, appended to the stack: the buttons call `onCancel` and `onConfirm` (either
+    // may be empty), and `confirmKeys` press Confirm while it is enabled.
+    void addButtonRow(const QString& confirmText, ui::Tone confirmTint, const QList<QKeySequence>& confirmKeys,
+                      std::function<void()> onCancel, std::function<void()> onConfirm);
+    // Confirm's text, which is also its spoken name, and whether it can be pressed.
+    void showConfirm(const QString& text, bool enabled);
 
 private:
     bool isRunning_;
@@ -59,6 +64,8 @@ QWidget* header(const QString& title, const QString& titleID, const QString& sub
                 bool monospacedSubtitle = false);
 // The standard card: 14 points of padding, fill primary 5, outline primary 8, 16-point corners.
 ui::Card* card(int spacing);
+// A standard card titled "What happens" over the given steps.
+ui::Card* whatHappensCard(QWidget* steps);
 // "What happens" steps: round numbered badges, or green check marks, beside 12-point texts.
 QWidget* numberedSteps(const QStringList& steps);
 QWidget* checkedSteps(const QStringList& steps);

@@ -13,9 +13,7 @@ QuitConfirmView::QuitConfirmView(std::function<void()> onCancel, std::function<v
     stack()->addWidget(ConfirmParts::header(
         QStringLiteral("Quit Corvane?"), QStringLiteral("quit.title"),
         QStringLiteral("Corvane will stop watching your runners. Running GitHub Actions jobs will not be affected."), 4));
-    addButtonRow(QStringLiteral("Quit"), ui::Tone::red, {});
-    connect(cancelButton(), &QPushButton::clicked, this, [onCancel] { if (onCancel) onCancel(); });
-    connect(confirmButton(), &QPushButton::clicked, this, [onConfirm] { if (onConfirm) onConfirm(); });
+    addButtonRow(QStringLiteral("Quit"), ui::Tone::red, {}, std::move(onCancel), std::move(onConfirm));
 }
 
 } // namespace corvane

@@ -39,11 +39,10 @@ ReinstateConfirmView::ReinstateConfirmView(RunnerSnapshot runner, const std::str
         QStringLiteral("Same as before, read from the runner's own config. The repo can't be changed here.")));
     stack()->addWidget(whatHappensCard());
     addButtonRow(QStringLiteral("Reinstate"), Tone::blue,
-                 {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+                 {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}, std::move(onCancel),
+                 std::move(onConfirm));
     cancelButton()->setObjectName(QStringLiteral("reinstate.cancel"));
     confirmButton()->setObjectName(QStringLiteral("reinstate.confirm"));
-    connect(cancelButton(), &QPushButton::clicked, this, [onCancel] { if (onCancel) onCancel(); });
-    connect(confirmButton(), &QPushButton::clicked, this, [onConfirm] { if (onConfirm) onConfirm(); });
     stack()->addWidget(ConfirmParts::keyboardHint(QStringLiteral("Esc cancels · ⌘↩ reinstates · Return does nothing")));
     refresh();
 }
@@ -92,13 +91,10 @@ QWidget* ReinstateConfirmView::detailRow(const QString& label, QWidget* value, i
 
 QWidget* ReinstateConfirmView::whatHappensCard() const
 {
-    ui::Card* card = ConfirmParts::card(8);
-    card->stack()->addWidget(new TextView(QStringLiteral("What happens"), ui::textFont(13, QFont::DemiBold), Tone::primary));
-    card->stack()->addWidget(ConfirmParts::checkedSteps(
+    return ConfirmParts::whatHappensCard(ConfirmParts::checkedSteps(
         {QStringLiteral("Stop the runner's service"), QStringLiteral("Get a one-hour token through gh (never stored)"),
          QStringLiteral("Register again with the details above"),
          QStringLiteral("Start it and check GitHub sees it online")}));
-    return card;
 }
 
 void ReinstateConfirmView::setLabelsText(const std::string& text)
@@ -113,9 +109,7 @@ void ReinstateConfirmView::setLabelsText(const std::string& text)
 
 void ReinstateConfirmView::refresh()
 {
-    confirmButton()->setText(isRunning() ? QStringLiteral("Reinstating") : QStringLiteral("Reinstate"));
-    confirmButton()->setAccessibleName(confirmButton()->text());
-    confirmButton()->setEnabled(!isRunning());
+    showConfirm(isRunning() ? QStringLiteral("Reinstating") : QStringLiteral("Reinstate"), !isRunning());
 }
 
 } // namespace corvane

@@ -26,11 +26,10 @@ RemoveConfirmView::RemoveConfirmView(RunnerSnapshot runner, bool isRunning, std:
     stack()->addWidget(ConfirmParts::note(
         QStringLiteral("Space is freed when you empty the Trash. To use this repo with a runner again, set a new one up; "
                        "Reinstate is no longer possible after this.")));
-    addButtonRow(QStringLiteral("Remove runner"), Tone::red, {QKeySequence(Qt::CTRL | Qt::Key_Backspace)});
+    addButtonRow(QStringLiteral("Remove runner"), Tone::red, {QKeySequence(Qt::CTRL | Qt::Key_Backspace)},
+                 std::move(onCancel), std::move(onConfirm));
     cancelButton()->setObjectName(QStringLiteral("remove.cancel"));
     confirmButton()->setObjectName(QStringLiteral("remove.confirm"));
-    connect(cancelButton(), &QPushButton::clicked, this, [onCancel] { if (onCancel) onCancel(); });
-    connect(confirmButton(), &QPushButton::clicked, this, [onConfirm] { if (onConfirm) onConfirm(); });
     stack()->addWidget(ConfirmParts::keyboardHint(QStringLiteral("Esc cancels · ⌘⌫ removes · Return does nothing")));
     refresh();
 }
@@ -57,19 +56,15 @@ QWidget* RemoveConfirmView::trashCard() const
 
 QWidget* RemoveConfirmView::whatHappensCard() const
 {
-    ui::Card* card = ConfirmParts::card(8);
-    card->stack()->addWidget(new TextView(QStringLiteral("What happens"), ui::textFont(13, QFont::DemiBold), Tone::primary));
-    card->stack()->addWidget(ConfirmParts::numberedSteps(
+    return ConfirmParts::whatHappensCard(ConfirmParts::numberedSteps(
         {QStringLiteral("Stop the runner"), QStringLiteral("Remove its login service, so it no longer starts with the Mac"),
          QStringLiteral("Move the folder to the Trash")}));
-    return card;
 }
 
 void RemoveConfirmView::refresh()
 {
-    confirmButton()->setText(isRunning() ? QStringLiteral("Removing") : QStringLiteral("Remove runner"));
-    confirmButton()->setAccessibleName(confirmButton()->text());
-    confirmButton()->setEnabled(!isRunning() && RunnerOffers::allowsRemoval(runner_));
+    showConfirm(isRunning() ? QStringLiteral("Removing") : QStringLiteral("Remove runner"),
+                !isRunning() && RunnerOffers::allowsRemoval(runner_));
 }
 
 } // namespace corvane

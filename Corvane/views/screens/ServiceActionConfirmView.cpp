@@ -25,9 +25,7 @@ ServiceActionConfirmView::ServiceActionConfirmView(RunnerSnapshot runner, Servic
                                             QStringLiteral("serviceAction.title"), QString::fromStdString(place), 4, true));
     if (warnsOfBusyJob())
         stack()->addWidget(warningCard());
-    addButtonRow(word, action == ServiceAction::start ? Tone::blue : Tone::red, {});
-    connect(cancelButton(), &QPushButton::clicked, this, [onCancel] { if (onCancel) onCancel(); });
-    connect(confirmButton(), &QPushButton::clicked, this, [onConfirm] { if (onConfirm) onConfirm(); });
+    addButtonRow(word, action == ServiceAction::start ? Tone::blue : Tone::red, {}, std::move(onCancel), std::move(onConfirm));
     refresh();
 }
 
