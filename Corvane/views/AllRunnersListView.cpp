@@ -112,7 +112,7 @@ void AllRunnersListView::render()
     std::vector<QString> statusTexts;
     for (const RunnerSnapshot& runner : runners)
         statusTexts.push_back(statusText(runner, viewModel_.now()));
-    if (!rendered_.changesTo({runners, std::move(statusTexts)}))
+    if (!rendered_.changesTo({runners, statusTexts}))
         return;
     title_->setText(QStringLiteral("All %1 runners").arg(runners.size()));
     while (QLayoutItem* item = rows_->takeAt(0)) {
@@ -122,7 +122,7 @@ void AllRunnersListView::render()
     for (std::size_t index = 0; index < runners.size(); ++index) {
         if (index > 0)
             rows_->addWidget(new ui::Divider);
-        rows_->addWidget(row(runners[index]));
+        rows_->addWidget(row(runners[index], statusTexts[index]));
     }
     rows_->parentWidget()->setVisible(!runners.empty());
     // Shown at once, so the tooltip elements of the new rows replace the old ones in this turn.
@@ -131,7 +131,7 @@ void AllRunnersListView::render()
             row->setVisible(true);
 }
 
-QWidget* AllRunnersListView::row(const RunnerSnapshot& runner)
+QWidget* AllRunnersListView::row(const RunnerSnapshot& runner, const QString& status)
 {
     const QString id = QString::fromStdString(runner.id);
     auto* row = new QWidget;
@@ -141,9 +141,9 @@ QWidget* AllRunnersListView::row(const RunnerSnapshot& runner)
     layout->setSpacing(10);
     ui::Swatch* mark = markView(statusMark(runner));
     mark->setObjectName(QStringLiteral("allRunners.mark.") + id);
-    mark->setAccessibleName(statusText(runner, viewModel_.now()));
+    mark->setAccessibleName(status);
     layout->addWidget(mark, 0, Qt::AlignVCenter);
-    layout->addWidget(nameBlock(runner), 1);
+    layout->addWidget(nameBlock(runner, status), 1);
     auto* controls = new QHBoxLayout;
     controls->setSpacing(4);
     addControls(controls, runner);
@@ -158,12 +158,12 @@ QWidget* AllRunnersListView::row(const RunnerSnapshot& runner)
     return row;
 }
 
-QWidget* AllRunnersListView::nameBlock(const RunnerSnapshot& runner)
+QWidget* AllRunnersListView::nameBlock(const RunnerSnapshot& runner, const QString& status)
 {
-    auto* status = new TextView(statusText(runner, viewModel_.now()), ui::textFont(12),
-                                isWarning(runner) ? Tone::orange : Tone::secondary, TextView::Layout::truncateTail);
-    status->setObjectName(QStringLiteral("allRunners.status.") + QString::fromStdString(runner.id));
-    return ui::lineStack({ui::runnerName(runner, 14, QStringLiteral("all."), true), status}, 2);
+    auto* statusView = new TextView(status, ui::textFont(12), isWarning(runner) ? Tone::orange : Tone::secondary,
+                                    TextView::Layout::truncateTail);
+    statusView->setObjectName(QStringLiteral("allRunners.status.") + QString::fromStdString(runner.id));
+    return ui::lineStack({ui::runnerName(runner, 14, QStringLiteral("all."), true), statusView}, 2);
 }
 
 void AllRunnersListView::addControls(QLayout* layout, const RunnerSnapshot& runner)

@@ -44,8 +44,8 @@ public:
 private:
     QWidget* header();
     void render();
-    QWidget* row(const RunnerSnapshot& runner);
-    QWidget* nameBlock(const RunnerSnapshot& runner);
+    QWidget* row(const RunnerSnapshot& runner, const QString& status);
+    QWidget* nameBlock(const RunnerSnapshot& runner, const QString& status);
     void addControls(QLayout* layout, const RunnerSnapshot& runner);
 
     // The runners and their status texts, the only ones read from the clock.
