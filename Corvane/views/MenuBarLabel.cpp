@@ -46,9 +46,7 @@ QColor MenuBarLabel::tint(const MenuBarStatus& status)
 
 QImage MenuBarLabel::glyphImage(const MenuBarStatus& status, qreal devicePixelRatio)
 {
-    const QString name = glyphName(status);
-    const QImage plain = ui::Glyphs::image(name, QSize(glyphSize, glyphSize), devicePixelRatio);
-    return plain.isNull() ? plain : ui::Glyphs::tinted(plain, tint(status));
+    return ui::Glyphs::tintedImage(glyphName(status), QSize(glyphSize, glyphSize), tint(status), devicePixelRatio);
 }
 
 QImage MenuBarLabel::image(const MenuBarStatus& status, qreal devicePixelRatio)
