@@ -12,33 +12,16 @@ namespace corvane::ctl {
 
 namespace {
 
-std::string busyTitle(std::size_t count)
-{
-    if (count == 0)
-        return "No jobs running";
-    return count == 1 ? "1 job running" : std::to_string(count) + " jobs running";
-}
-
-std::string busyJobLine(const RunnerSnapshot& runner)
-{
-    if (runner.jobTitle)
-        return *runner.jobTitle;
-    return runner.repoSlug ? runner.repoSlug->fullName() : "Running job";
-}
-
 std::string busySection(const StatusView& view)
 {
-    std::string out = busyTitle(view.busyRunners.size());
+    std::string out = RunnerStatusText::busyTitle(view.busyRunners.size());
     if (!view.busyRunners.empty())
-        out += "  " + RunnerFormatting::formatCPUPercent(view.busyCPUPercentTotal) + " CPU · " +
-               RunnerFormatting::formatSize(static_cast<std::int64_t>(view.busyMemoryBytesTotal));
+        out += "  " + RunnerStatusText::busyTotals(view.busyCPUPercentTotal, view.busyMemoryBytesTotal);
     out += "\n";
     std::vector<std::vector<std::string>> rows;
-    for (const RunnerSnapshot& runner : view.busyRunners) {
-        const double elapsed = std::max(0.0, secondsBetween(runner.localState.busySince().value_or(view.now), view.now));
-        rows.push_back({runner.name, busyJobLine(runner), RunnerFormatting::formatCPUPercent(runner.cpuPercent),
-                        RunnerFormatting::formatTimer(elapsed)});
-    }
+    for (const RunnerSnapshot& runner : view.busyRunners)
+        rows.push_back({runner.name, RunnerStatusText::busyDetail(runner), RunnerFormatting::formatCPUPercent(runner.cpuPercent),
+                        RunnerStatusText::busyElapsed(runner, view.now)});
     return out + layOutTable(rows, "  ");
 }
 

@@ -1,6 +1,7 @@
 #include "views/MenuBarLabel.h"
 
 #include "model/PopoverViewModel.h"
+#include "state/RunnerStatusText.h"
 #include "views/widgets/Glyphs.h"
 #include "views/widgets/ViewStyle.h"
 
@@ -72,10 +73,8 @@ QImage MenuBarLabel::image(const MenuBarStatus& status, qreal devicePixelRatio)
 QString MenuBarLabel::spokenLabel(const MenuBarStatus& status)
 {
     QStringList parts{QStringLiteral("Corvane")};
-    if (status.busyCount == 1)
-        parts << QStringLiteral("1 job running");
-    else if (status.busyCount > 1)
-        parts << QStringLiteral("%1 jobs running").arg(status.busyCount);
+    if (status.busyCount > 0)
+        parts << QString::fromStdString(RunnerStatusText::busyTitle(static_cast<std::size_t>(status.busyCount)));
     if (status.needsAttention)
         parts << QStringLiteral("needs you");
     return parts.join(QStringLiteral(", "));

@@ -2,6 +2,8 @@
 
 #include "state/RunnerFormatting.h"
 
+#include <algorithm>
+
 namespace corvane::RunnerStatusText {
 
 namespace {
@@ -54,6 +56,32 @@ std::string cleanInactiveHint(const RunnerSnapshot& runner)
     if (runner.localState.isOffline())
         return "Stopped · stays stopped after the clean";
     return "Idle · checkouts, tool cache, temp";
+}
+
+std::string busyTitle(std::size_t count)
+{
+    if (count == 0)
+        return "No jobs running";
+    return count == 1 ? "1 job running" : std::to_string(count) + " jobs running";
+}
+
+std::string busyTotals(std::optional<double> cpuPercent, std::uint64_t memoryBytes)
+{
+    return RunnerFormatting::formatCPUPercent(cpuPercent) + " CPU · "
+        + RunnerFormatting::formatSize(static_cast<std::int64_t>(memoryBytes));
+}
+
+std::string busyDetail(const RunnerSnapshot& runner)
+{
+    if (runner.jobTitle)
+        return *runner.jobTitle;
+    return runner.repoSlug ? runner.repoSlug->fullName() : "Running job";
+}
+
+std::string busyElapsed(const RunnerSnapshot& runner, Date now)
+{
+    const std::optional<Date> since = runner.localState.busySince();
+    return RunnerFormatting::formatTimer(since ? std::max(0.0, secondsBetween(*since, now)) : 0.0);
 }
 
 } // namespace corvane::RunnerStatusText

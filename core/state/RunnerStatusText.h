@@ -21,4 +21,13 @@ std::string stateWord(const LocalRunnerState& state);
 // What a clean of all inactive runners does to this one, as its row says under the name.
 std::string cleanInactiveHint(const RunnerSnapshot& runner);
 
+// "1 job running", "N jobs running", or "No jobs running".
+std::string busyTitle(std::size_t count);
+// What the busy runners use together: "12% CPU · 350 MB".
+std::string busyTotals(std::optional<double> cpuPercent, std::uint64_t memoryBytes);
+// A busy runner's second line: the job title, else the repository, else "Running job".
+std::string busyDetail(const RunnerSnapshot& runner);
+// A busy runner's timer: the time since the job started, never below zero.
+std::string busyElapsed(const RunnerSnapshot& runner, Date now);
+
 } // namespace corvane::RunnerStatusText

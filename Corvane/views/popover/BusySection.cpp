@@ -1,8 +1,7 @@
 #include "views/popover/BusySection.h"
 
-#include "state/RunnerFormatting.h"
+#include "state/RunnerStatusText.h"
 #include "views/CPUSparklineView.h"
-#include "views/popover/PopoverSections.h"
 #include "views/widgets/Decorations.h"
 #include "views/widgets/RunnerName.h"
 #include "views/widgets/TextView.h"
@@ -17,11 +16,9 @@ namespace {
 using ui::TextView;
 using ui::Tone;
 
-QString busySubtitle(PopoverViewModel& viewModel)
-{
-    return QString::fromStdString(RunnerFormatting::formatCPUPercent(viewModel.busyCPUPercentTotal()) + " CPU · "
-                                  + RunnerFormatting::formatSize(static_cast<std::int64_t>(viewModel.busyMemoryBytesTotal())));
-}
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+QString elapsedText(const RunnerSnapshot& runner, Date now) { return text(RunnerStatusText::busyElapsed(runner, now)); }
 
 // The timers share one column: as wide as the widest of them, at least 52 points.
 int timerColumnWidth(const PopoverViewModel::RunnerList& busy, Date now)
@@ -29,7 +26,7 @@ int timerColumnWidth(const PopoverViewModel::RunnerList& busy, Date now)
     const QFontMetrics metrics(ui::textFont(17, QFont::Bold));
     int width = 52;
     for (const RunnerSnapshot& runner : busy)
-        width = std::max(width, metrics.horizontalAdvance(PopoverSections::elapsedText(runner, now)) + 1);
+        width = std::max(width, metrics.horizontalAdvance(elapsedText(runner, now)) + 1);
     return width;
 }
 
@@ -38,14 +35,13 @@ int timerColumnWidth(const PopoverViewModel::RunnerList& busy, Date now)
 BusySection::BusySection(PopoverViewModel& viewModel)
     : ui::Card(ui::CardLook::busy(), QMargins(14, 14, 14, 14), 8)
 {
-    using namespace PopoverSections;
     setObjectName(QStringLiteral("popover.busySection"));
     const PopoverViewModel::RunnerList busy = viewModel.busyRunners();
 
     auto* titleRow = new QWidget;
     auto* titleLayout = new QHBoxLayout(titleRow);
     titleLayout->setContentsMargins(0, 0, 0, 0);
-    auto* title = new TextView(busyTitle(busy.size()), ui::textFont(busy.empty() ? 15 : 20, QFont::Bold), Tone::primary);
+    auto* title = new TextView(text(RunnerStatusText::busyTitle(busy.size())), ui::textFont(busy.empty() ? 15 : 20, QFont::Bold), Tone::primary);
     title->setObjectName(QStringLiteral("popover.busyTitle"));
     titleLayout->addWidget(title, 0, Qt::AlignBottom);
     titleLayout->addStretch(1);
@@ -68,7 +64,7 @@ BusySection::BusySection(PopoverViewModel& viewModel)
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 4, 0, 4);
         layout->setSpacing(10);
-        auto* detail = new TextView(busyDetail(runner), ui::textFont(12), Tone::secondary, TextView::Layout::truncateTail);
+        auto* detail = new TextView(text(RunnerStatusText::busyDetail(runner)), ui::textFont(12), Tone::secondary, TextView::Layout::truncateTail);
         detail->setObjectName(QStringLiteral("popover.busyDetail.") + id);
         layout->addWidget(ui::lineStack({ui::runnerName(runner, 14, QStringLiteral("busy."), true), detail}, 2), 1);
         layout->addSpacing(4);
@@ -91,7 +87,7 @@ std::vector<QString> BusySection::layoutKey(const PopoverViewModel::RunnerList& 
     std::vector<QString> key;
     for (const RunnerSnapshot& runner : busy)
         key.insert(key.end(), {QString::fromStdString(runner.id), QString::fromStdString(runner.name),
-                               PopoverSections::busyDetail(runner)});
+                               text(RunnerStatusText::busyDetail(runner))});
     return key;
 }
 
@@ -99,43 +95,14 @@ void BusySection::showFigures(PopoverViewModel& viewModel)
 {
     const PopoverViewModel::RunnerList busy = viewModel.busyRunners();
     if (subtitle_)
-        subtitle_->setText(busySubtitle(viewModel));
+        subtitle_->setText(text(RunnerStatusText::busyTotals(viewModel.busyCPUPercentTotal(), viewModel.busyMemoryBytesTotal())));
     const int timerWidth = timerColumnWidth(busy, viewModel.now());
     for (std::size_t index = 0; index < std::min(busy.size(), rows_.size()); ++index) {
         const RunnerSnapshot& runner = busy[index];
         rows_[index].sparkline->setValues(runner.cpuHistory, runner.cpuPercent);
-        rows_[index].elapsed->setText(PopoverSections::elapsedText(runner, viewModel.now()));
+        rows_[index].elapsed->setText(elapsedText(runner, viewModel.now()));
         rows_[index].elapsed->setFixedWidth(timerWidth);
     }
 }
 
 } // namespace corvane
-
-namespace corvane::PopoverSections {
-
-QString busyTitle(std::size_t count)
-{
-    if (count == 0)
-        return QStringLiteral("No jobs running");
-    if (count == 1)
-        return QStringLiteral("1 job running");
-    return QStringLiteral("%1 jobs running").arg(count);
-}
-
-QString busyDetail(const RunnerSnapshot& runner)
-{
-    if (runner.jobTitle)
-        return QString::fromStdString(*runner.jobTitle);
-    if (runner.repoSlug)
-        return QString::fromStdString(runner.repoSlug->fullName());
-    return QStringLiteral("Running job");
-}
-
-QString elapsedText(const RunnerSnapshot& runner, Date now)
-{
-    const std::optional<Date> since = runner.localState.busySince();
-    const double seconds = since ? std::max(0.0, secondsBetween(*since, now)) : 0.0;
-    return QString::fromStdString(RunnerFormatting::formatTimer(seconds));
-}
-
-} // namespace corvane::PopoverSections

@@ -21,12 +21,6 @@ QWidget* calculatingPlaceholder();
 QWidget* emptyState(PopoverViewModel& viewModel, const PopoverActions& actions);
 QWidget* footer(PopoverViewModel& viewModel);
 
-// "1 job running", "N jobs running", or "No jobs running".
-QString busyTitle(std::size_t count);
-// The busy row's second line: the job title, else the repository, else "Running job".
-QString busyDetail(const RunnerSnapshot& runner);
-// The busy row's timer: the time since the job started, never below zero.
-QString elapsedText(const RunnerSnapshot& runner, Date now);
 // "s" for every count except 1.
 QString plural(std::size_t count);
 // The pasteboard message after copying a setup command.
