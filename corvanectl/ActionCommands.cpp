@@ -8,6 +8,7 @@
 #include "StatusReport.h"
 #include "model/PopoverViewModel.h"
 #include "state/RunnerFormatting.h"
+#include "state/CleanupSectionTexts.h"
 #include "state/RunnerOffers.h"
 
 namespace corvane::ctl {

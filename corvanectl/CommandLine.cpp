@@ -246,11 +246,6 @@ const std::map<std::string, CommandReader>& commandReaders()
 
 } // namespace
 
-std::set<CleanupSection> defaultCleanSections()
-{
-    return {CleanupSection::checkouts, CleanupSection::toolCache, CleanupSection::actionsAndTemp};
-}
-
 ParsedCommandLine parseCommandLine(const QStringList& arguments)
 {
     if (arguments.isEmpty())

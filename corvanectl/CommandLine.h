@@ -69,7 +69,4 @@ using ParsedCommandLine = std::variant<Invocation, HelpRequest, UsageError>;
 // `arguments` without the program's own name.
 ParsedCommandLine parseCommandLine(const QStringList& arguments);
 
-// The sections the one-runner clean screen starts with: all but old logs.
-std::set<CleanupSection> defaultCleanSections();
-
 } // namespace corvane::ctl

@@ -1,5 +1,6 @@
 #include "views/PopoverRootView.h"
 
+#include "state/CleanupSectionTexts.h"
 #include "views/AllRunnersListView.h"
 #include "views/WelcomeView.h"
 #include "views/popover/MainPopoverView.h"
@@ -29,7 +30,7 @@ void fireAndForget(QCoro::Task<> task)
 
 std::set<CleanupSection> sectionsFor(bool includeOldLogs)
 {
-    std::set<CleanupSection> sections{CleanupSection::checkouts, CleanupSection::toolCache, CleanupSection::actionsAndTemp};
+    std::set<CleanupSection> sections = defaultCleanSections();
     if (includeOldLogs)
         sections.insert(CleanupSection::oldLogs);
     return sections;

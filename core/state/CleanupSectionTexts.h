@@ -2,6 +2,8 @@
 
 #include "safety/CleanupSection.h"
 
+#include <set>
+
 namespace corvane {
 
 // A cleanup section as the user meets it: its name on the command line and in element names, its
@@ -21,5 +23,15 @@ inline constexpr CleanupSectionText cleanupSectionTexts[] = {
     {CleanupSection::actionsAndTemp, "actionsAndTemp", "Actions and temp files", "Comes back at the next job", true},
     {CleanupSection::oldLogs, "oldLogs", "Old logs", "Gone for good: past jobs' runner logs", false},
 };
+
+// What a clean takes unless the user asks for more: every section whose content comes back.
+inline std::set<CleanupSection> defaultCleanSections()
+{
+    std::set<CleanupSection> sections;
+    for (const CleanupSectionText& text : cleanupSectionTexts)
+        if (text.comesBack)
+            sections.insert(text.section);
+    return sections;
+}
 
 } // namespace corvane

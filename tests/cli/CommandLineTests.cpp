@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "HelpTexts.h"
+#include "state/CleanupSectionTexts.h"
 
 #include <gtest/gtest.h>
 

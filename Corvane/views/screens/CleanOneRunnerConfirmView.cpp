@@ -38,7 +38,7 @@ CleanOneRunnerConfirmView::CleanOneRunnerConfirmView(RunnerSnapshot runner, bool
 
 CleanOneRunnerConfirmView::Sections CleanOneRunnerConfirmView::initialSections()
 {
-    return {CleanupSection::checkouts, CleanupSection::toolCache, CleanupSection::actionsAndTemp};
+    return defaultCleanSections();
 }
 
 QString CleanOneRunnerConfirmView::subtitle(const RunnerSnapshot& runner)
