@@ -4,14 +4,10 @@
 #include "SettingsStore.h"
 #include "model/LiveCollaborators.h"
 
-#include <chrono>
-#include <utility>
-
 namespace corvane {
 
 CoordinatorCollaborators applicationCollaborators(const PlatformPaths& paths,
-                                                  std::shared_ptr<const SettingsStore> settings,
-                                                  std::function<Date()> nowProvider)
+                                                  std::shared_ptr<const SettingsStore> settings)
 {
     CoordinatorCollaborators collaborators = liveCollaborators(LivePlaces{
         .homeDirectory = paths.homeDirectory(),
@@ -21,7 +17,6 @@ CoordinatorCollaborators applicationCollaborators(const PlatformPaths& paths,
     });
     collaborators.userAddedRootsProvider = [settings] { return settings->userAddedRootURLs(); };
     collaborators.stuckThresholdHours = [settings] { return settings->stuckThresholdHours(); };
-    collaborators.nowProvider = nowProvider ? std::move(nowProvider) : [] { return std::chrono::system_clock::now(); };
     return collaborators;
 }
 

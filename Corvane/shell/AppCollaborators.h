@@ -1,9 +1,7 @@
 #pragma once
 
-#include "common/Date.h"
 #include "model/CoordinatorCollaborators.h"
 
-#include <functional>
 #include <memory>
 
 namespace corvane {
@@ -14,10 +12,10 @@ class SettingsStore;
 // The coordinator's collaborators as the application runs them: the live reader, process table,
 // discovery, disk measurer, command runner, gh client (CORVANE_GH) and file remover, the
 // launch-agents folder and launchctl (CORVANE_LAUNCHCTL) from the platform paths, and providers
-// that read the added folders and the stuck threshold from `settings` at every call. The
-// providers keep `settings` alive. Widget-free, so the application and the CLI build alike.
+// that read the added folders and the stuck threshold from `settings` at every call (the clock is
+// the coordinator's default). The providers keep `settings` alive. Widget-free, so the
+// application and the CLI build alike.
 CoordinatorCollaborators applicationCollaborators(const PlatformPaths& paths,
-                                                  std::shared_ptr<const SettingsStore> settings,
-                                                  std::function<Date()> nowProvider = {});
+                                                  std::shared_ptr<const SettingsStore> settings);
 
 } // namespace corvane
