@@ -4,7 +4,15 @@
 #include "SettingsStore.h"
 #include "model/LiveCollaborators.h"
 
+#include <utility>
+
 namespace corvane {
+
+void readProvidersFromSettings(CoordinatorCollaborators& collaborators, std::shared_ptr<const SettingsStore> settings)
+{
+    collaborators.userAddedRootsProvider = [settings] { return settings->userAddedRootURLs(); };
+    collaborators.stuckThresholdHours = [settings] { return settings->stuckThresholdHours(); };
+}
 
 CoordinatorCollaborators applicationCollaborators(const PlatformPaths& paths,
                                                   std::shared_ptr<const SettingsStore> settings)
@@ -15,8 +23,7 @@ CoordinatorCollaborators applicationCollaborators(const PlatformPaths& paths,
         .launchctlURL = paths.launchctlProgram(),
         .ghOverride = paths.ghOverride(),
     });
-    collaborators.userAddedRootsProvider = [settings] { return settings->userAddedRootURLs(); };
-    collaborators.stuckThresholdHours = [settings] { return settings->stuckThresholdHours(); };
+    readProvidersFromSettings(collaborators, std::move(settings));
     return collaborators;
 }
 

@@ -1,5 +1,6 @@
 #include "AppHarness.h"
 
+#include "AppCollaborators.h"
 #include "TerminalLauncher.h"
 #include "config/RunnerConfig.h"
 #include "model/PopoverViewModel.h"
@@ -70,8 +71,7 @@ CorvaneApp::Parts AppHarness::parts()
     parts.settings = settings;
     parts.collaborators = [this](std::shared_ptr<const SettingsStore> store) {
         CoordinatorCollaborators c = collaborators(appHome);
-        c.userAddedRootsProvider = [store] { return store->userAddedRootURLs(); };
-        c.stuckThresholdHours = [store] { return store->stuckThresholdHours(); };
+        readProvidersFromSettings(c, std::move(store));
         c.nowProvider = [clock = clock] { return clock->now; };
         return c;
     };
