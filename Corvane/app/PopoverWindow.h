@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "views/PopoverRootView.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -18,7 +19,8 @@ namespace corvane {
 class PopoverWindow final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int popoverWidth = 380;
+    // The content's width: the root view fixes itself at it.
+    static constexpr int popoverWidth = PopoverRootView::popoverWidth;
     enum class Kind { popup, window };
 
     using ContentFactory = std::function<QWidget*(QWidget* parent)>;
