@@ -51,10 +51,9 @@ CorvaneApp::CorvaneApp(LaunchModes modes, Parts parts, QObject* parent)
     m_updater = std::make_unique<AppUpdater>([viewModel] { return viewModel->actionInProgress(); },
                                              parts.updateFramework ? parts.updateFramework() : nullptr, m_sleep);
     m_applicationLoop = std::make_unique<RefreshLoop>(*m_viewModel, RefreshLoop::applicationSchedule, m_sleep);
-    connect(m_applicationLoop.get(), &RefreshLoop::refreshed, this, [this, first = true](RefreshLoop::Refresh) mutable {
-        if (std::exchange(first, false))
-            emit firstFullRefreshFinished();
-    });
+    // The loop's first refresh is always a full one.
+    connect(m_applicationLoop.get(), &RefreshLoop::refreshed, this, &CorvaneApp::firstFullRefreshFinished,
+            Qt::SingleShotConnection);
     m_applicationLoop->start(m_pendingWork);
 }
 
