@@ -72,7 +72,6 @@ void layDiag(const fs::path& root, const CacheSpec& cache, std::time_t now)
 void layWork(const fs::path& root, const RunnerSpec& spec)
 {
     fs::path work = root / "_work";
-    std::string repoName = spec.repo.substr(spec.repo.find('/') + 1);
     const CacheSpec& cache = spec.cache;
     allocateFile(work / "_tool" / "node" / "20.11.1" / "arm64" / "bin" / "node", cache.toolBytes * 6 / 10);
     allocateFile(work / "_tool" / "Python" / "3.12.1" / "arm64" / "lib" / "libpython3.12.dylib", cache.toolBytes * 4 / 10);
@@ -81,11 +80,7 @@ void layWork(const fs::path& root, const RunnerSpec& spec)
     allocateFile(work / "_actions" / "actions" / "setup-node" / "v4" / "dist" / "setup" / "index.js", cache.actionsBytes / 2);
     allocateFile(work / "_temp" / "_github_home" / "cache.tar", cache.tempBytes / 2);
     allocateFile(work / "_temp" / "7c6a1e2b-6f0d-4c2b-9a51-3e1f0b7d2c44.sh", cache.tempBytes / 2);
-    writeTextFile(work / "_PipelineMapping" / spec.repo / "PipelineFolder.json",
-                  "{\"repositoryName\":\"" + spec.repo + "\",\"workspaceDirectory\":\"" + repoName + "\"}\n");
-    fs::path checkout = work / repoName / repoName;
-    writeTextFile(checkout / "README.md", "# " + repoName + "\n");
-    writeTextFile(checkout / ".git" / "HEAD", "ref: refs/heads/main\n");
+    fs::path checkout = layCheckout(work, spec.repo, "main");
     allocateFile(checkout / ".git" / "objects" / "pack" / "pack-3f1c.pack", cache.checkoutBytes * 7 / 10);
     allocateFile(checkout / "build" / "DerivedData.tar", cache.checkoutBytes * 3 / 10);
 }
@@ -97,6 +92,17 @@ void laySecretsAndSettings(const fs::path& root)
 }
 
 } // namespace
+
+fs::path layCheckout(const fs::path& work, const std::string& repo, const std::string& branch)
+{
+    std::string repoName = repo.substr(repo.find('/') + 1);
+    fs::path checkout = work / repoName / repoName;
+    writeTextFile(checkout / "README.md", "# " + repoName + "\n");
+    writeTextFile(checkout / ".git" / "HEAD", "ref: refs/heads/" + branch + "\n");
+    writeTextFile(work / "_PipelineMapping" / repo / "PipelineFolder.json",
+                  "{\"repositoryName\":\"" + repo + "\",\"workspaceDirectory\":\"" + repoName + "\"}\n");
+    return checkout;
+}
 
 std::string shellQuoted(const std::string& text)
 {

@@ -17,6 +17,11 @@ namespace corvane::sim {
 void layRunnerFolder(const std::filesystem::path& root, const RunnerSpec& spec, const std::filesystem::path& tools,
                      bool copyPrograms, std::time_t now);
 
+// A repository's checkout in the work folder as the runner lays it, "REPO/REPO" (the repository's
+// name twice) with a README and a git HEAD on `branch`, and the "_PipelineMapping" entry naming
+// it; the checkout's path. Both the builder and a job's worker lay it.
+std::filesystem::path layCheckout(const std::filesystem::path& work, const std::string& repo, const std::string& branch);
+
 // `text` as one word for a POSIX shell.
 std::string shellQuoted(const std::string& text);
 

@@ -7,6 +7,7 @@
 #include "DiagLog.h"
 #include "JobSpec.h"
 #include "RunnerFiles.h"
+#include "RunnerFolderLayout.h"
 #include "Signals.h"
 #include "SimError.h"
 #include "Spawn.h"
@@ -35,18 +36,13 @@ struct Workspace {
 Workspace prepareWorkspace(const fs::path& root, const RunnerRegistration& registration, const JobSpec& job)
 {
     std::string repo = repoFromGitHubUrl(registration.gitHubUrl).value_or("unknown/unknown");
-    std::string repoName = repo.substr(repo.find('/') + 1);
     fs::path work = root / registration.workFolder;
     std::int64_t bytes = static_cast<std::int64_t>(job.workMB) * megabytes;
-    Workspace workspace{work / repoName / repoName, work / "_temp"};
-    writeTextFile(workspace.checkout / "README.md", "# " + repoName + "\n");
-    writeTextFile(workspace.checkout / ".git" / "HEAD", "ref: refs/heads/" + job.branch + "\n");
+    Workspace workspace{layCheckout(work, repo, job.branch), work / "_temp"};
     allocateFile(workspace.checkout / ".git" / "objects" / "pack" / "pack-sim.pack", bytes * 4 / 10);
     allocateFile(workspace.checkout / "build" / "output.bin", bytes / 10);
     allocateFile(work / "_actions" / "actions" / "checkout" / "v4" / "dist" / "index.js", bytes / 10);
     allocateFile(work / "_tool" / "node" / "20.11.1" / "arm64" / "bin" / "node", bytes / 5);
-    writeTextFile(work / "_PipelineMapping" / repo / "PipelineFolder.json",
-                  "{\"repositoryName\":\"" + repo + "\",\"workspaceDirectory\":\"" + repoName + "\"}\n");
     fs::create_directories(workspace.temp);
     return workspace;
 }
