@@ -132,6 +132,16 @@ json labelsFor(const std::vector<std::string>& customLabels)
     return labels;
 }
 
+json newRunner(std::int64_t id, const std::string& name, const std::vector<std::string>& customLabels)
+{
+    return {{"id", id}, {"name", name}, {"os", "macOS"}, {"busy", false}, {"labels", labelsFor(customLabels)}};
+}
+
+json failureRecord(const std::string& kind, int times)
+{
+    return times > 0 ? json{{"kind", kind}, {"times", times}} : json(kind);
+}
+
 json issueToken(json& state, const std::string& repo, const std::string& purpose)
 {
     std::time_t expires = wallClockNow() + 3600;

@@ -48,6 +48,11 @@ void closeSession(nlohmann::json& runner);
 // The runner as GitHub's API lists it.
 nlohmann::json apiRunner(const nlohmann::json& runner);
 nlohmann::json labelsFor(const std::vector<std::string>& customLabels);
+// A runner record as registration adds it to a repository's "runners".
+nlohmann::json newRunner(std::int64_t id, const std::string& name, const std::vector<std::string>& customLabels);
+// A failure record under "failures": the kind alone, or with `times` > 0 the kind and how many
+// more requests it hits (gh counts it down).
+nlohmann::json failureRecord(const std::string& kind, int times);
 
 // Tokens: one hour, accepted once, for one repository and one purpose ("registration"/"remove").
 nlohmann::json issueToken(nlohmann::json& state, const std::string& repo, const std::string& purpose);

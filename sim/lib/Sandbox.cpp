@@ -197,7 +197,7 @@ void Sandbox::queueJob(const JobSpec& job)
 
 void Sandbox::setGitHubFailure(const GitHubFailureSpec& failure)
 {
-    json value = failure.times > 0 ? json{{"kind", failure.kind}, {"times", failure.times}} : json(failure.kind);
+    json value = github::failureRecord(failure.kind, failure.times);
     GitHubStore(paths_).update([&](json& state) {
         json& scope = state["failures"][failure.repo];
         if (failure.kind.empty() && scope.is_object())

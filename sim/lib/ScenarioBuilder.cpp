@@ -77,7 +77,7 @@ json initialGitHubState(const ScenarioSpec& spec)
         if (!state["repos"].contains(runner.repo))
             state["repos"][runner.repo] = {{"runners", json::array()}, {"runs", json::array()}, {"queue", json::array()}};
     for (const auto& failure : spec.failures)
-        state["failures"][failure.repo][failure.endpoint] = failure.times > 0 ? json{{"kind", failure.kind}, {"times", failure.times}} : json(failure.kind);
+        state["failures"][failure.repo][failure.endpoint] = github::failureRecord(failure.kind, failure.times);
     return state;
 }
 
@@ -89,9 +89,11 @@ void registerRunner(json& state, const RunnerSpec& spec, const fs::path& root)
     registration.agentName = spec.name;
     registration.gitHubUrl = gitHubUrlOf(spec.repo);
     json& repo = state["repos"][spec.repo];
-    if (spec.registered)
-        repo["runners"].push_back({{"id", registration.agentId}, {"name", spec.name}, {"os", "macOS"}, {"busy", false},
-                                   {"labels", github::labelsFor(spec.labels)}, {"rejectSession", spec.rejectSession}});
+    if (spec.registered) {
+        json runner = github::newRunner(registration.agentId, spec.name, spec.labels);
+        runner["rejectSession"] = spec.rejectSession;
+        repo["runners"].push_back(runner);
+    }
     if (spec.job)
         repo["queue"].push_back(toJson(*spec.job));
     if (!spec.configured)

@@ -155,7 +155,7 @@ std::int64_t registerOnGitHub(json& state, const std::string& repo, const std::s
         return existing->at("id").get<std::int64_t>();
     }
     std::int64_t id = github::takeNextId(state);
-    (*repository)["runners"].push_back({{"id", id}, {"name", name}, {"os", "macOS"}, {"busy", false}, {"labels", github::labelsFor(labels)}});
+    (*repository)["runners"].push_back(github::newRunner(id, name, labels));
     success("Runner successfully added");
     return id;
 }
