@@ -6,6 +6,7 @@
 #include "services/LiveFileRemover.h"
 #include "services/LiveGitHubClient.h"
 #include "services/LiveProcessTable.h"
+#include "services/RegistrationSetAside.h"
 
 namespace corvane {
 namespace {
@@ -20,6 +21,18 @@ public:
     void trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const override
     {
         remover_.trashRunnerFolder(input, fileReader);
+    }
+    bool setAsideRegistration(const std::filesystem::path& runnerRoot) const override
+    {
+        return RegistrationSetAside::setAside(runnerRoot);
+    }
+    bool putBackRegistration(const std::filesystem::path& runnerRoot) const override
+    {
+        return RegistrationSetAside::putBack(runnerRoot);
+    }
+    void discardSetAsideRegistration(const std::filesystem::path& runnerRoot) const override
+    {
+        RegistrationSetAside::discard(runnerRoot);
     }
 
 private:

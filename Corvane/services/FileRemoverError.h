@@ -2,6 +2,7 @@
 
 #include "safety/CleanupVerdict.h"
 #include "safety/RemovalVerdict.h"
+#include "services/Trash.h"
 
 #include <exception>
 #include <variant>
@@ -14,13 +15,19 @@ class FileRemoverError : public std::exception {
 public:
     struct RemovalRefused { RemovalRefusalReason reason; bool operator==(const RemovalRefused&) const = default; };
     struct CleanupRefused { CleanupRefusalReason reason; bool operator==(const CleanupRefused&) const = default; };
-    struct TrashFailed { bool operator==(const TrashFailed&) const = default; };
+    struct TrashFailed {
+        TrashFailure failure = TrashFailure::failed;
+        bool operator==(const TrashFailed&) const = default;
+    };
     struct DeleteFailed { bool operator==(const DeleteFailed&) const = default; };
     using Kind = std::variant<RemovalRefused, CleanupRefused, TrashFailed, DeleteFailed>;
 
     static FileRemoverError removalRefused(RemovalRefusalReason reason) { return FileRemoverError(RemovalRefused{reason}); }
     static FileRemoverError cleanupRefused(CleanupRefusalReason reason) { return FileRemoverError(CleanupRefused{reason}); }
-    static FileRemoverError trashFailed() { return FileRemoverError(TrashFailed{}); }
+    static FileRemoverError trashFailed(TrashFailure failure = TrashFailure::failed)
+    {
+        return FileRemoverError(TrashFailed{failure});
+    }
     static FileRemoverError deleteFailed() { return FileRemoverError(DeleteFailed{}); }
 
     const Kind& kind() const noexcept { return kind_; }

@@ -29,6 +29,10 @@ public:
 
     void deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const override;
     void trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const override;
+    // Renames in the in-memory file system, as the live remover does on disk.
+    bool setAsideRegistration(const std::filesystem::path& runnerRoot) const override;
+    bool putBackRegistration(const std::filesystem::path& runnerRoot) const override;
+    void discardSetAsideRegistration(const std::filesystem::path& runnerRoot) const override;
 
 private:
     InMemoryFileSystem& fileSystem_;
