@@ -151,6 +151,17 @@ TEST_F(SessionTest, CleaningARunnerEchoesEachProgressTextAndEndsWithTheSummary)
               (std::vector<Arguments>{stopIdle, CoordinatorHarness::startArguments(SessionHarness::idle)}));
 }
 
+// The start succeeds but no listener comes back: the clean is a failure, and says so.
+TEST_F(SessionTest, ACleanWhoseRunnerDoesNotComeBackExitsWithStatusOne)
+{
+    s.h.onCommand = [this](const CommandSpec& command) {
+        if (command.arguments == stopIdle)
+            s.h.processes->setProcesses({});
+    };
+    EXPECT_EQ(s.run({"clean", "idle-1", "--yes"}), ExitStatus::actionFailed);
+    EXPECT_EQ(s.console.errors, "Cleaned 150 MB, but failed to restart: idle-1.\n");
+}
+
 TEST_F(SessionTest, CleanIsRefusedForRunnersTheListOffersNoCleanFor)
 {
     struct Row {

@@ -33,6 +33,8 @@ struct FolderFaultRow {
     std::string removalRefusal;
 };
 
+void PrintTo(const FolderFaultRow& row, std::ostream* out) { *out << row.name; }
+
 // Strikes the fault at the runner's folder; the items it removed itself are the only ones that
 // may go missing afterwards.
 std::vector<fs::path> strike(FolderFault fault, sim::Sandbox& sandbox, const std::string& name)

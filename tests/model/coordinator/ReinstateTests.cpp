@@ -193,6 +193,8 @@ struct RegistrationFilesRow {
     bool registered;
 };
 
+void PrintTo(const RegistrationFilesRow& row, std::ostream* out) { *out << row.name; }
+
 class ReinstateRegistrationFilesTest : public ReinstateFixture<::testing::TestWithParam<RegistrationFilesRow>> {};
 
 // The local removal deletes the registration files, as the runner's own does; they are set aside

@@ -170,6 +170,8 @@ struct RefusalRow {
     std::string why;
 };
 
+void PrintTo(const RefusalRow& row, std::ostream* out) { *out << row.name; }
+
 class RemoveRefusalTest : public RemoveTest, public ::testing::WithParamInterface<RefusalRow> {};
 
 // Everything the guard checks but the service is checked before the service is touched: a refusal
