@@ -14,7 +14,7 @@ std::string refusalText(RemovalRefusalReason reason)
     case RemovalRefusalReason::serviceStillInstalled: return "its service is still installed";
     case RemovalRefusalReason::processUsingFolder: return "a process works in its folder or runs from it";
     case RemovalRefusalReason::protectedLocation:
-        return "its folder is not inside your home folder, or is one of the home folder's own";
+        return "its folder is the home folder, lies outside it or is one of its well-known folders";
     case RemovalRefusalReason::symlinkInPath: return "a symbolic link lies on the way to its folder";
     case RemovalRefusalReason::identityMismatch: return "its folder is no longer the one that was found";
     case RemovalRefusalReason::missingDotRunner: return "its folder holds no .runner";
