@@ -94,12 +94,14 @@ QCoro::Task<std::optional<ResultBanner>> registerAgain(std::shared_ptr<const Coo
     if (!c->fileRemover->setAsideRegistration(runner.rootURL))
         co_return ResultBanner{"Failed to reinstate " + runner.name + ".", true};
     co_await dropLocalRegistration(c, runner);
-    if (std::optional<ResultBanner> failure = co_await configureAgain(c, runner, std::move(configure))) {
+    const std::optional<ResultBanner> failure = co_await configureAgain(c, runner, std::move(configure));
+    if (failure) {
         c->fileRemover->putBackRegistration(runner.rootURL);
         co_return failure;
     }
     c->fileRemover->discardSetAsideRegistration(runner.rootURL);
-    co_return co_await startAgain(c, runner);
+    const std::optional<ResultBanner> startFailure = co_await startAgain(c, runner);
+    co_return startFailure;
 }
 
 } // namespace
