@@ -3,8 +3,10 @@
 #include "filesystem/FileSystemReader.h"
 #include "safety/CleanupCheckInput.h"
 #include "safety/RemovalCheckInput.h"
+#include "services/Trash.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace corvane {
 
@@ -20,6 +22,9 @@ public:
     virtual void deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const = 0;
     // Moves the approved folder of a dropped runner to the Trash, never deleting it outright.
     virtual void trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const = 0;
+    // What would keep the Trash from taking the folder now (a link on its way, another file
+    // system), asked before a removal changes anything; nothing is moved or made. Does not throw.
+    virtual std::optional<TrashFailure> trashUnusableFor(const std::filesystem::path& folder) const = 0;
 
     // While a dropped runner registers again, its registration files (".runner" and its
     // credentials) are kept aside by renaming, never opened or copied, so a failed registration

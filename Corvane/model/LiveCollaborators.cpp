@@ -7,6 +7,7 @@
 #include "services/LiveGitHubClient.h"
 #include "services/LiveProcessTable.h"
 #include "services/RegistrationSetAside.h"
+#include "services/Trash.h"
 
 namespace corvane {
 namespace {
@@ -21,6 +22,10 @@ public:
     void trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const override
     {
         remover_.trashRunnerFolder(input, fileReader);
+    }
+    std::optional<TrashFailure> trashUnusableFor(const std::filesystem::path& folder) const override
+    {
+        return corvane::trashUnusableFor(folder);
     }
     bool setAsideRegistration(const std::filesystem::path& runnerRoot) const override
     {

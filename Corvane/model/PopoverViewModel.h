@@ -7,7 +7,6 @@
 #include "model/CoordinatorTypes.h"
 #include "process/ProcessInfoSnapshot.h"
 #include "safety/CleanupSection.h"
-#include "safety/RemovalVerdict.h"
 #include "state/MenuBarStatus.h"
 #include "state/RunnerSnapshot.h"
 
@@ -26,6 +25,7 @@
 namespace corvane {
 
 struct DiskMeasurementRequest;
+class FileRemoverError;
 class ProcessIndex;
 class ResourceSampler;
 struct RemovalCheckInput;
@@ -186,8 +186,8 @@ private:
     QCoro::Task<CleanSteps::Tally> deleteCleanupItems(RunnerSnapshot runner, std::set<CleanupSection> sections);
     RemovalCheckInput removalCheckInput(const RunnerSnapshot& runner,
                                         const std::optional<std::filesystem::path>& plist) const;
-    // What the removal guard refuses of the runner before its service is stopped and uninstalled.
-    std::optional<RemovalRefusalReason> removalRefusalBeforeStop(const RunnerSnapshot& runner) const;
+    // Why the removal would be refused, asked before its service is stopped and uninstalled.
+    std::optional<FileRemoverError> removalRefusalBeforeStop(const RunnerSnapshot& runner) const;
     void finishRemoval(const RunnerSnapshot& runner, const std::optional<std::filesystem::path>& plist);
     bool reinstatePreconditionsHold(const RunnerSnapshot& runner);
 

@@ -1,9 +1,10 @@
 // Removing a runner GitHub dropped: its service uninstalled, its folder moved to the Trash. Every
-// check that does not need the service gone runs before anything is stopped, so a removal the
-// guard would refuse changes nothing.
+// check that does not need the service gone (the guard's, and whether the Trash can take the
+// folder) runs before anything is stopped, so a removal that would be refused changes nothing.
 #include "model/PopoverViewModel.h"
 
 #include "commands/RunnerControl.h"
+#include "filesystem/Paths.h"
 #include "model/ActionSupport.h"
 #include "model/FileRemoving.h"
 #include "model/RemovalTexts.h"
@@ -65,14 +66,19 @@ RemovalCheckInput PopoverViewModel::removalCheckInput(const RunnerSnapshot& runn
     return input;
 }
 
-std::optional<RemovalRefusalReason> PopoverViewModel::removalRefusalBeforeStop(const RunnerSnapshot& runner) const
+std::optional<FileRemoverError> PopoverViewModel::removalRefusalBeforeStop(const RunnerSnapshot& runner) const
 {
     // The service check waits until the uninstall; the service's own processes end with its stop.
+    const CoordinatorCollaborators& c = *collaborators_;
     RemovalCheckInput input = removalCheckInput(runner, std::nullopt);
     const auto status = CoordinatorCaches::lookUp(caches_.launchdStatus, runner.id);
     if (runner.launchAgentLabel)
         input.processes = withoutServiceProcesses(std::move(input.processes), status ? status->pid : std::nullopt);
-    return RemovalGuard::validate(input, *collaborators_->fileReader).refusalReason();
+    if (auto reason = RemovalGuard::validate(input, *c.fileReader).refusalReason())
+        return FileRemoverError::removalRefused(*reason);
+    if (auto failure = c.fileRemover->trashUnusableFor(paths::standardized(runner.rootURL)))
+        return FileRemoverError::trashFailed(*failure);
+    return std::nullopt;
 }
 
 QCoro::Task<> PopoverViewModel::remove(RunnerSnapshot runner)
@@ -81,7 +87,7 @@ QCoro::Task<> PopoverViewModel::remove(RunnerSnapshot runner)
     const auto c = collaborators_;
     setActionInProgress(true);
     if (auto refusal = removalRefusalBeforeStop(runner)) {
-        showResult(RemovalTexts::couldNotRemove(runner.name, FileRemoverError::removalRefused(*refusal)), true);
+        showResult(RemovalTexts::couldNotRemove(runner.name, *refusal), true);
         finishAction();
         co_return;
     }

@@ -12,6 +12,9 @@ enum class TrashFailure {
     failed,          // the Trash could not be made ready, or the move failed
 };
 
+// What would refuse moving the folder to the Trash right now; nothing is moved or made.
+std::optional<TrashFailure> trashUnusableFor(const std::filesystem::path& folder);
+
 // Moves the folder into the user's Trash by renaming it there, never by copying it; what the
 // folder's path leads through is the caller's to check. Nothing when it was moved.
 std::optional<TrashFailure> moveToTrash(const std::filesystem::path& folder);

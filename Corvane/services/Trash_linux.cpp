@@ -47,27 +47,35 @@ private:
     int fd_;
 };
 
+// Making the Trash's folders where they are missing (to move), or only looking (to check).
+enum class Mode { make, look };
+
 struct Opened {
     Descriptor folder;
     std::optional<TrashFailure> failure;
+    bool missing = false; // only when looking: the folder is not there yet, `folder` is its parent
 };
 
-// Opens (making it first when missing) the folder `name` inside `parent`, never through a link.
-Opened openFolderInside(const Descriptor& parent, const std::string& name)
+// Opens the folder `name` inside `parent`, never through a link.
+Opened openFolderInside(const Descriptor& parent, const std::string& name, Mode mode)
 {
-    if (::mkdirat(parent.get(), name.c_str(), 0700) != 0 && errno != EEXIST)
+    if (mode == Mode::make && ::mkdirat(parent.get(), name.c_str(), 0700) != 0 && errno != EEXIST)
         return {Descriptor(), TrashFailure::failed};
     Descriptor folder(::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.valid())
         return {std::move(folder), std::nullopt};
+    const int error = errno;
     struct stat status {};
-    const bool isLink = ::fstatat(parent.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
-    return {Descriptor(), isLink ? TrashFailure::linkOnTheWay : TrashFailure::failed};
+    if (::fstatat(parent.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))
+        return {Descriptor(), TrashFailure::linkOnTheWay};
+    if (mode == Mode::look && error == ENOENT)
+        return {Descriptor(), std::nullopt, true};
+    return {Descriptor(), TrashFailure::failed};
 }
 
-// The Trash's folder, opened from the home folder down when the data folder lies inside it (the
-// home folder's own path is the system's), from "/" otherwise.
-Opened openTrash()
+// The folders from the start down to the Trash itself: from the home folder when the data folder
+// lies inside it (the home folder's own path is the system's), from "/" otherwise.
+Opened openTrash(Mode mode)
 {
     const std::filesystem::path home = QDir::homePath().toStdString();
     const std::filesystem::path data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
@@ -85,9 +93,14 @@ Opened openTrash()
             names.push_back(component.string());
     names.push_back("Trash");
     for (const std::string& name : names) {
-        current = openFolderInside(current.folder, name);
-        if (current.failure)
+        Opened next = openFolderInside(current.folder, name, mode);
+        if (next.failure)
+            return next;
+        if (next.missing) {
+            current.missing = true;
             return current;
+        }
+        current = std::move(next);
     }
     return current;
 }
@@ -145,29 +158,66 @@ std::optional<TrashFailure> moveUnderFreeName(const Descriptor& parent, const st
     return TrashFailure::failed;
 }
 
-} // namespace
+// The folder to trash, held by its parent folder; no parent when it is not a folder there.
+struct Source {
+    Descriptor parent{-1};
+    dev_t device = 0;
+};
 
-std::optional<TrashFailure> moveToTrash(const std::filesystem::path& folder)
+Source openSource(const std::filesystem::path& folder)
 {
     if (!folder.is_absolute() || folder.filename().empty())
-        return TrashFailure::failed;
+        return Source{};
     Descriptor parent(::open(folder.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat status {};
     if (!parent.valid() || ::fstatat(parent.get(), folder.filename().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
         || !S_ISDIR(status.st_mode))
+        return Source{};
+    return {std::move(parent), status.st_dev};
+}
+
+} // namespace
+
+std::optional<TrashFailure> trashUnusableFor(const std::filesystem::path& folder)
+{
+    const Source source = openSource(folder);
+    if (!source.parent.valid())
         return TrashFailure::failed;
-    Opened trash = openTrash();
+    const Opened trash = openTrash(Mode::look);
     if (trash.failure)
         return trash.failure;
-    Opened files = openFolderInside(trash.folder, "files");
+    // What is still missing would be made inside the last folder there, on its file system.
+    if (!sameFileSystem(trash.folder.get(), source.device))
+        return TrashFailure::otherFileSystem;
+    if (trash.missing)
+        return std::nullopt;
+    for (const char* name : {"files", "info"}) {
+        const Opened inside = openFolderInside(trash.folder, name, Mode::look);
+        if (inside.failure)
+            return inside.failure;
+        if (!inside.missing && !sameFileSystem(inside.folder.get(), source.device))
+            return TrashFailure::otherFileSystem;
+    }
+    return std::nullopt;
+}
+
+std::optional<TrashFailure> moveToTrash(const std::filesystem::path& folder)
+{
+    const Source source = openSource(folder);
+    if (!source.parent.valid())
+        return TrashFailure::failed;
+    Opened trash = openTrash(Mode::make);
+    if (trash.failure)
+        return trash.failure;
+    Opened files = openFolderInside(trash.folder, "files", Mode::make);
     if (files.failure)
         return files.failure;
-    Opened info = openFolderInside(trash.folder, "info");
+    Opened info = openFolderInside(trash.folder, "info", Mode::make);
     if (info.failure)
         return info.failure;
-    if (!sameFileSystem(files.folder.get(), status.st_dev) || !sameFileSystem(info.folder.get(), status.st_dev))
+    if (!sameFileSystem(files.folder.get(), source.device) || !sameFileSystem(info.folder.get(), source.device))
         return TrashFailure::otherFileSystem;
-    return moveUnderFreeName(parent, folder, files.folder, info.folder);
+    return moveUnderFreeName(source.parent, folder, files.folder, info.folder);
 }
 
 } // namespace corvane

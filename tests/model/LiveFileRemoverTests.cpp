@@ -1,4 +1,5 @@
 #include "services/LiveFileRemover.h"
+#include "services/Trash.h"
 
 #include "filesystem/SystemFileSystemReader.h"
 #include "safety/CleanupPlanBuilder.h"
@@ -280,6 +281,8 @@ TEST_F(TrashTest, ALinkOnTheWayToTheTrashOrAnotherFileSystemLeavesTheFolderInPla
         }
         testing::ScopedEnvironment environment;
         environment.set("XDG_DATA_HOME", row.dataHome.native());
+        // Asked first, as a removal does before it changes anything, and then moving.
+        EXPECT_EQ(trashUnusableFor(root), row.failure) << row.name;
         EXPECT_EQ(errorOf([&] { remover.trashRunnerFolder(removalOf(GitHubRunnerState::unregistered()), reader); }),
                   FileRemoverError::trashFailed(row.failure))
             << row.name;
@@ -312,6 +315,8 @@ TEST_F(TrashTest, CreatesAMissingDataFolderForTheTrash)
 {
     testing::ScopedEnvironment environment;
     environment.set("XDG_DATA_HOME", (temporary.path() / "fresh/account/share").native());
+    EXPECT_EQ(trashUnusableFor(root), std::nullopt);
+    EXPECT_FALSE(fs::exists(temporary.path() / "fresh")); // asking makes nothing
     EXPECT_EQ(errorOf([&] { remover.trashRunnerFolder(removalOf(GitHubRunnerState::unregistered()), reader); }),
               std::nullopt);
     EXPECT_TRUE(fs::exists(temporary.path() / "fresh/account/share/Trash/files/actions-runner/.runner"));

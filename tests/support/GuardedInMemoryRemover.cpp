@@ -27,6 +27,18 @@ void GuardedInMemoryRemover::failTrashOf(const std::string& path)
     failingTrash_.insert(path);
 }
 
+void GuardedInMemoryRemover::makeTrashUnusable(TrashFailure failure)
+{
+    std::lock_guard lock(mutex_);
+    unusableTrash_ = failure;
+}
+
+std::optional<TrashFailure> GuardedInMemoryRemover::trashUnusableFor(const std::filesystem::path&) const
+{
+    std::lock_guard lock(mutex_);
+    return unusableTrash_;
+}
+
 std::vector<std::string> GuardedInMemoryRemover::deleted() const
 {
     std::lock_guard lock(mutex_);
@@ -71,6 +83,8 @@ void GuardedInMemoryRemover::trashRunnerFolder(const RemovalCheckInput& input, c
     }
     if (failingTrash_.contains(path))
         throw FileRemoverError::trashFailed();
+    if (unusableTrash_)
+        throw FileRemoverError::trashFailed(*unusableTrash_);
     if (!stickyFolders_.contains(path))
         fileSystem_.remove(path);
     trashed_.push_back(path);

@@ -62,6 +62,10 @@ public:
 
     void deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const override;
     void trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const override;
+    std::optional<TrashFailure> trashUnusableFor(const std::filesystem::path& folder) const override
+    {
+        return inner_->trashUnusableFor(folder);
+    }
     bool setAsideRegistration(const std::filesystem::path& runnerRoot) const override
     {
         return inner_->setAsideRegistration(runnerRoot);

@@ -1,7 +1,7 @@
-// What a clean, a removal and a reinstate say and leave behind when the runner's own programs or
-// another process get in the way, on a simulated machine: a service whose program exits at once
-// after the clean's restart, a shell working in a dropped runner's folder, a registration GitHub
-// refuses after the old one was dropped.
+// What a clean, a removal and a reinstate say and leave behind when the runner's own programs,
+// another process or the Trash get in the way, on a simulated machine: a service whose program
+// exits at once after the clean's restart, a shell working in a dropped runner's folder, a Trash
+// reached through a link, a registration GitHub refuses after the old one was dropped.
 
 #include "FaultSeams.h"
 #include "GitHubStore.h"
@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <memory>
+#include <ostream>
 
 extern char** environ;
 
@@ -82,27 +84,66 @@ TEST(RunnerActionFaults, ACleanWhoseRunnerDoesNotComeBackSaysSo)
     m.expectSecretsKept();
 }
 
-// A shell works in the folder: the removal is refused before the service is touched.
-TEST(RunnerActionFaults, ARemovalRefusedForAProcessInTheFolderLeavesTheServiceInstalled)
+// What stands in the removal's way; it stands there while it lives.
+using Obstacle = std::function<std::shared_ptr<void>(sim::Sandbox&, const RunnerSnapshot&)>;
+
+struct ObstacleRow {
+    const char* name;
+    Obstacle obstacle;
+    std::string why;
+};
+
+void PrintTo(const ObstacleRow& row, std::ostream* out) { *out << row.name; }
+
+class RemovalObstacle : public ::testing::TestWithParam<ObstacleRow> {};
+
+// Refused before the service is touched: its plist, its script and the folder stay.
+TEST_P(RemovalObstacle, RefusesTheRemovalBeforeItsServiceIsTouched)
 {
     CoordinatorOnMachine m("dropped");
     PopoverViewModel& vm = m.viewModel();
     ASSERT_TRUE(m.refreshUntil([&] { return vm.unregisteredRunners().size() == 1; })) << m.describe();
     const RunnerSnapshot runner = m.snapshot("mac-1");
     const fs::path plist = m.sandbox().paths().launchAgents() / (*runner.launchAgentLabel + ".plist");
-    ProcessWorkingIn shell(runner.rootURL / "_work");
-    ASSERT_TRUE(shell.started());
+    const std::shared_ptr<void> obstacle = GetParam().obstacle(m.sandbox(), runner);
+    ASSERT_NE(obstacle, nullptr);
     const std::size_t commandsBefore = m.commands().size();
 
     m.run(vm.remove(runner));
 
-    EXPECT_EQ(vm.resultBanner(), (Banner{"Could not remove mac-1: a process works in its folder or runs from it.", true}));
+    EXPECT_EQ(vm.resultBanner(), (Banner{"Could not remove mac-1: " + GetParam().why + ".", true}));
     EXPECT_EQ(m.commands().size(), commandsBefore);
     EXPECT_TRUE(fs::exists(plist));
-    EXPECT_TRUE(fs::exists(runner.rootURL / "svc.sh"));
+    EXPECT_TRUE(fs::exists(runner.rootURL / ".service"));
     EXPECT_TRUE(fs::exists(runner.rootURL / ".runner"));
     m.expectSecretsKept();
 }
+
+// A terminal left open in the runner's work folder.
+std::shared_ptr<void> shellInTheFolder(sim::Sandbox&, const RunnerSnapshot& runner)
+{
+    auto shell = std::make_shared<ProcessWorkingIn>(runner.rootURL / "_work");
+    return shell->started() ? shell : nullptr;
+}
+
+// The Trash's files folder is a link to a folder elsewhere on the same disk.
+std::shared_ptr<void> trashFilesLinkedAway(sim::Sandbox& sandbox, const RunnerSnapshot&)
+{
+    const fs::path trash = sandbox.paths().dataHome() / "Trash";
+    const fs::path elsewhere = sandbox.paths().home() / "elsewhere";
+    fs::create_directories(trash);
+    fs::create_directories(elsewhere);
+    fs::remove_all(trash / "files");
+    fs::create_directory_symlink(elsewhere, trash / "files");
+    return std::make_shared<fs::path>(elsewhere);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, RemovalObstacle,
+    ::testing::Values(ObstacleRow{"aShellInTheFolder", shellInTheFolder, "a process works in its folder or runs from it"},
+                      ObstacleRow{"trashFilesLinkedAway", trashFilesLinkedAway,
+                                  "a symbolic link lies on the way to the Trash"}),
+    [](const ::testing::TestParamInfo<ObstacleRow>& row) { return std::string(row.param.name); });
 
 ino_t inodeOf(const fs::path& path)
 {

@@ -219,7 +219,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "its folder is no longer the one that was found"},
         RefusalRow{"dotRunnerGone",
                    [](CoordinatorHarness& h, const std::string& root) { h.files->remove(root + "/.runner"); },
-                   "its folder holds no .runner"}),
+                   "its folder holds no .runner"},
+        RefusalRow{"trashBehindALink",
+                   [](CoordinatorHarness& h, const std::string&) { h.remover->makeTrashUnusable(TrashFailure::linkOnTheWay); },
+                   "a symbolic link lies on the way to the Trash"},
+        RefusalRow{"trashOnAnotherFileSystem",
+                   [](CoordinatorHarness& h, const std::string&) {
+                       h.remover->makeTrashUnusable(TrashFailure::otherFileSystem);
+                   },
+                   "the Trash is on another file system, and the folder is never copied"}),
     [](const ::testing::TestParamInfo<RefusalRow>& row) { return std::string(row.param.name); });
 
 // The service's own processes end with its stop, so they do not hold the removal back.
