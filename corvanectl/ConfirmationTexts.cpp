@@ -2,6 +2,7 @@
 
 #include "StatusReport.h"
 #include "TextTable.h"
+#include "disk/RunnerFolderLayout.h"
 #include "filesystem/Paths.h"
 #include "state/CleanupSectionTexts.h"
 #include "state/DisplayText.h"
@@ -41,6 +42,14 @@ std::string numberedSteps(const std::vector<std::string>& steps, const std::stri
     return out;
 }
 
+// Why the work folder's sections hold nothing, when the configured work folder is none a clean
+// may empty.
+std::string workFolderNote(const RunnerSnapshot& runner)
+{
+    const auto problem = RunnerFolderLayout::workFolderProblem(runner.workFolderName);
+    return problem ? "  " + shown(RunnerFolderLayout::workFolderProblemText(*problem, runner.workFolderName)) + "\n" : "";
+}
+
 } // namespace
 
 std::string cleanOneRunnerScreen(const RunnerSnapshot& runner, const std::set<CleanupSection>& sections)
@@ -54,7 +63,7 @@ std::string cleanOneRunnerScreen(const RunnerSnapshot& runner, const std::set<Cl
     return "Clean " + shown(runner.name) + "\n" + RunnerStatusText::stateWord(runner.localState) + " · " +
            repoOr(runner, paths::lastPathComponent(runner.rootURL)) + "\nFrees " + formatSize(freed) + "\n" +
            std::to_string(sections.size()) + " of 4 sections · Can't be undone\n" + layOutTable(rows, "  ") +
-           "So no job starts mid-clean, the runner\n" +
+           workFolderNote(runner) + "So no job starts mid-clean, the runner\n" +
            numberedSteps({"pauses (GitHub sees it offline)", "is cleaned, item by item",
                           "starts again, and we check it is back"});
 }
