@@ -15,13 +15,12 @@ namespace {
 // The entries the runner's package and its configuration put in the runner folder, besides
 // "bin", "externals" and their versioned copies; in lower case.
 constexpr std::string_view runnersOwnNames[] = {
-    "_diag",         ".runner",       ".service",     ".setup_info",
-    "config.sh",     "config.cmd",    "env.sh",       "run.sh",
-    "run.cmd",       "run-helper.sh", "svc.sh",       "safe_sleep.sh",
-    "run-helper.sh.template", "run-helper.cmd.template", ".runner_migrated", ".credentials_migrated",
+    // its logs and its configuration (the secret files are SecretFiles')
+    "_diag", ".runner", ".service", ".setup_info", ".runner_migrated", ".credentials_migrated",
+    // its scripts
+    "config.sh", "config.cmd", "env.sh", "run.sh", "run.cmd", "run-helper.sh", "run-helper.sh.template",
+    "run-helper.cmd.template", "safe_sleep.sh", "svc.sh",
 };
-
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // Valid UTF-8 without control characters: a name a folder can have and a screen can show.
 bool isPrintableUTF8(std::string_view text)
@@ -106,7 +105,7 @@ void keepNewest(std::optional<std::string>& newest, std::optional<std::uint64_t>
 
 bool isBinariesEntryName(std::string_view name)
 {
-    return name == "bin" || name == "externals" || startsWith(name, "bin.") || startsWith(name, "externals.");
+    return name == "bin" || name == "externals" || name.starts_with("bin.") || name.starts_with("externals.");
 }
 
 std::optional<WorkFolderProblem> workFolderProblem(std::string_view workFolderName)
@@ -134,7 +133,7 @@ std::optional<std::uint64_t> logTime(std::string_view name, std::string_view pre
 {
     // prefix, "yyyyMMdd-HHmmss", "-utc.log": the name the runner gives each log it starts.
     constexpr std::string_view suffix = "-utc.log";
-    if (!startsWith(name, prefix) || name.size() != prefix.size() + 15 + suffix.size() || !name.ends_with(suffix)
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + 15 + suffix.size() || !name.ends_with(suffix)
         || name[prefix.size() + 8] != '-')
         return std::nullopt;
     const std::size_t at = prefix.size();
@@ -164,7 +163,7 @@ bool isOldLog(const DiagEntry& entry, const CurrentLogs& current)
     if (!entry.isPlainFile || paths::pathExtension(entry.name) != "log" || current.contains(entry.name))
         return false;
     for (std::string_view prefix : {"Runner_", "Worker_"})
-        if (startsWith(entry.name, prefix) && !logTime(entry.name, prefix))
+        if (entry.name.starts_with(prefix) && !logTime(entry.name, prefix))
             return false;
     return true;
 }

@@ -231,6 +231,7 @@ TEST_F(PopoverRootTest, ARunnersNameIsAlwaysOneLine)
     machine.add(forged);
     machine.add(busy("busy-1\r\nx"));
     machine.publish();
+    vm().showResult("Could not remove gone-1\nFrees 0 MB.", true);
     open();
     std::vector<std::string> texts;
     for (const ui::TextView* view : root->findChildren<ui::TextView*>())
@@ -239,7 +240,8 @@ TEST_F(PopoverRootTest, ARunnersNameIsAlwaysOneLine)
         EXPECT_EQ(shown.find_first_of("\r\n"), std::string::npos) << shown;
         EXPECT_EQ(shown.find("\u202e"), std::string::npos) << shown;
     }
-    for (const char* name : {"gone-1\\nFrees 0 MB \u00b7 nothing will be deleted\\u202e", "busy-1\\r\\nx"})
+    for (const char* name : {"gone-1\\nFrees 0 MB \u00b7 nothing will be deleted\\u202e", "busy-1\\r\\nx",
+                             "Could not remove gone-1\\nFrees 0 MB."})
         EXPECT_NE(std::find(texts.begin(), texts.end(), name), texts.end()) << name;
 }
 
