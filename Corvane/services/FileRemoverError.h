@@ -4,6 +4,7 @@
 #include "safety/RemovalVerdict.h"
 #include "services/Trash.h"
 
+#include <cstdint>
 #include <exception>
 #include <variant>
 
@@ -19,7 +20,10 @@ public:
         TrashFailure failure = TrashFailure::failed;
         bool operator==(const TrashFailed&) const = default;
     };
-    struct DeleteFailed { bool operator==(const DeleteFailed&) const = default; };
+    struct DeleteFailed {
+        std::int64_t freedBytes = 0; // what went before the delete stopped
+        bool operator==(const DeleteFailed&) const = default;
+    };
     using Kind = std::variant<RemovalRefused, CleanupRefused, TrashFailed, DeleteFailed>;
 
     static FileRemoverError removalRefused(RemovalRefusalReason reason) { return FileRemoverError(RemovalRefused{reason}); }
@@ -28,7 +32,7 @@ public:
     {
         return FileRemoverError(TrashFailed{failure});
     }
-    static FileRemoverError deleteFailed() { return FileRemoverError(DeleteFailed{}); }
+    static FileRemoverError deleteFailed(std::int64_t freedBytes = 0) { return FileRemoverError(DeleteFailed{freedBytes}); }
 
     const Kind& kind() const noexcept { return kind_; }
     const char* what() const noexcept override;

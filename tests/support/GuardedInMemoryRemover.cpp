@@ -1,6 +1,7 @@
 #include "GuardedInMemoryRemover.h"
 
 #include "filesystem/RegistrationFiles.h"
+#include "model/CleanSteps.h"
 #include "safety/CleanupGuard.h"
 #include "safety/RemovalGuard.h"
 #include "services/FileRemoverError.h"
@@ -13,6 +14,12 @@ void GuardedInMemoryRemover::failDeleteOf(const std::string& path)
 {
     std::lock_guard lock(mutex_);
     failingDeletes_.insert(path);
+}
+
+void GuardedInMemoryRemover::failDeleteOfPartWay(const std::string& path, const std::string& deletedPart)
+{
+    std::lock_guard lock(mutex_);
+    partlyFailingDeletes_[path] = deletedPart;
 }
 
 void GuardedInMemoryRemover::leaveInPlaceOnTrash(const std::string& path)
@@ -57,7 +64,7 @@ int GuardedInMemoryRemover::refusals() const
     return refusals_;
 }
 
-void GuardedInMemoryRemover::deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const
+std::int64_t GuardedInMemoryRemover::deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const
 {
     const bool approved = CleanupGuard::validate(input, fileReader).isApproved();
     std::lock_guard lock(mutex_);
@@ -67,9 +74,16 @@ void GuardedInMemoryRemover::deleteCleanupItem(const CleanupCheckInput& input, c
         throw std::runtime_error("cleanup refused");
     }
     if (failingDeletes_.contains(path))
-        throw std::runtime_error("delete failed");
+        throw FileRemoverError::deleteFailed();
+    if (auto part = partlyFailingDeletes_.find(path); part != partlyFailingDeletes_.end()) {
+        const std::int64_t freed = CleanSteps::measuredSize(fileSystem_, part->second);
+        fileSystem_.remove(part->second);
+        throw FileRemoverError::deleteFailed(freed);
+    }
+    const std::int64_t size = CleanSteps::measuredSize(fileSystem_, path);
     fileSystem_.remove(path);
     deleted_.push_back(path);
+    return size;
 }
 
 void GuardedInMemoryRemover::trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const
