@@ -1,6 +1,5 @@
 #include "Session.h"
 
-#include "AtomicFile.h"
 #include "Confirmation.h"
 #include "CoordinatorStatusView.h"
 #include "MetricsExposition.h"
@@ -11,10 +10,9 @@
 #include "filesystem/Paths.h"
 #include "filesystem/RunnerCoreError.h"
 #include "model/PopoverViewModel.h"
+#include "services/AtomicFile.h"
 #include "state/RunnerFormatting.h"
 #include "state/RunnerStatusText.h"
-
-#include <QCoro/QCoroTimer>
 
 #include <algorithm>
 #include <system_error>
@@ -65,17 +63,6 @@ QCoro::Task<int> Session::run(Invocation invocation)
 QCoro::Task<StatusView> Session::refreshed()
 {
     co_await deps_.viewModel.fullRefresh();
-    co_return statusViewOf(deps_.viewModel);
-}
-
-QCoro::Task<StatusView> Session::refreshedAndSampled()
-{
-    co_await deps_.viewModel.fullRefresh();
-    if (deps_.pause)
-        co_await deps_.pause(cpuSamplingWindow);
-    else
-        co_await QCoro::sleepFor(cpuSamplingWindow);
-    co_await deps_.viewModel.lightRefresh();
     co_return statusViewOf(deps_.viewModel);
 }
 
@@ -132,7 +119,7 @@ int Session::reportResult()
 
 QCoro::Task<int> Session::status(StatusCommand command)
 {
-    const StatusView view = co_await refreshedAndSampled();
+    const StatusView view = co_await refreshed();
     if (command.json)
         deps_.console.out(statusJson(view).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
     else
@@ -142,7 +129,7 @@ QCoro::Task<int> Session::status(StatusCommand command)
 
 QCoro::Task<int> Session::metrics(MetricsCommand command)
 {
-    const std::string exposition = metricsExposition(co_await refreshedAndSampled());
+    const std::string exposition = metricsExposition(co_await refreshed());
     if (!command.outputFile) {
         deps_.console.out(exposition);
         co_return ExitStatus::success;

@@ -67,7 +67,21 @@ CoordinatorHarness::CoordinatorHarness(bool withLaunchAgentsDirectory) : InMemor
     c.userAddedRootsProvider = [this] { return addedRoots; };
     c.stuckThresholdHours = [this] { return stuckThresholdHours; };
     c.nowProvider = [this] { return clock; };
-    c.sleep = [pauses = pauses](std::chrono::milliseconds) { return countedPause(pauses); };
+    c.sleep = [this](std::chrono::milliseconds duration) {
+        if (sleepAdvancesClock)
+            advance(std::chrono::duration<double>(duration).count());
+        return countedPause(pauses);
+    };
+    collaborators_ = c;
+    viewModel_ = std::make_unique<PopoverViewModel>(std::move(c));
+}
+
+void CoordinatorHarness::restart(const std::function<void(CoordinatorCollaborators&)>& adjust)
+{
+    CoordinatorCollaborators c = collaborators_;
+    if (adjust)
+        adjust(c);
+    viewModel_.reset();
     viewModel_ = std::make_unique<PopoverViewModel>(std::move(c));
 }
 
