@@ -207,6 +207,31 @@ TEST_F(TooltipLayerTest, APinSurvivesARefreshOfItsElementButNotItsDisappearance)
     EXPECT_FALSE(bubble()->isVisible());
 }
 
+TEST_F(TooltipLayerTest, ACleanableRunnersTooltipSaysHowOldItsMeasurementIsWhenItShows)
+{
+    RunnerSetup idle{"web-idle"};
+    idle.disk.checkoutsBytes = 200'000'000;
+    const QString id = "legend." + QString::fromStdString(machine.add(idle));
+    machine.publish();
+    testing::settle();
+    QWidget* entry = element(id);
+    ASSERT_NE(entry, nullptr);
+    enter(entry);
+    testing::settle();
+    EXPECT_EQ(bubble()->text().toStdString(), "web-idle · measured just now");
+    leave(entry);
+
+    // The reclaim section is not built again (nothing it shows changed), yet the age is current.
+    machine.clock += std::chrono::minutes(4);
+    machine.publish();
+    testing::settle();
+    ASSERT_EQ(element(id), entry);
+    enter(entry);
+    testing::settle();
+    EXPECT_EQ(bubble()->text().toStdString(), "web-idle · measured 4 min ago");
+    EXPECT_EQ(entry->toolTip().toStdString(), "web-idle · measured 4 min ago");
+}
+
 TEST(TooltipAttachment, WithoutTapAClickLeavesThePinAloneAndWithoutStateOnlyTheToolTipRemains)
 {
     RunnerTooltipState state;

@@ -1,10 +1,12 @@
 #include "views/popover/ReclaimBar.h"
 
-#include "views/tooltip/RunnerTooltipAttachment.h"
+#include "model/PopoverViewModel.h"
+#include "state/RunnerStatusText.h"
 #include "views/widgets/ViewStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <algorithm>
 #include <array>
@@ -22,7 +24,8 @@ constexpr double minimumSegmentWidth = 4;
 
 } // namespace
 
-ReclaimBar::ReclaimBar(const std::vector<RunnerSnapshot>& runners, QWidget* parent) : QWidget(parent), runners_(runners)
+ReclaimBar::ReclaimBar(const std::vector<RunnerSnapshot>& runners, PopoverViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), runners_(runners)
 {
     setObjectName(QStringLiteral("popover.reclaimBar"));
     setFixedHeight(height);
@@ -31,10 +34,19 @@ ReclaimBar::ReclaimBar(const std::vector<RunnerSnapshot>& runners, QWidget* pare
         bytes_.push_back(reclaimableBytes(runner));
         auto* area = new QWidget(this);
         area->setObjectName(QStringLiteral("popover.reclaimSegment.") + QString::fromStdString(runner.id));
-        const QString name = QString::fromStdString(runner.name);
-        attachRunnerTooltip(area, name, QStringLiteral("bar.") + QString::fromStdString(runner.id), true);
+        attachRunnerTooltip(area, tooltipText(runner, viewModel), QStringLiteral("bar.") + QString::fromStdString(runner.id),
+                            true);
         areas_.push_back(area);
     }
+}
+
+RunnerTooltipAttachment::TextProvider ReclaimBar::tooltipText(const RunnerSnapshot& runner, PopoverViewModel& viewModel)
+{
+    return [runner, coordinator = QPointer<PopoverViewModel>(&viewModel)] {
+        const QString name = QString::fromStdString(runner.name);
+        auto age = coordinator ? RunnerStatusText::diskMeasuredText(runner, coordinator->now()) : std::nullopt;
+        return age ? name + QStringLiteral(" · ") + QString::fromStdString(*age) : name;
+    };
 }
 
 QColor ReclaimBar::paletteColor(std::size_t position) { return QColor::fromRgb(runnerPalette[position % runnerPalette.size()]); }

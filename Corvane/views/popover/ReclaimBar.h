@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/RunnerSnapshot.h"
+#include "views/tooltip/RunnerTooltipAttachment.h"
 
 #include <QColor>
 #include <QRectF>
@@ -11,6 +12,8 @@
 
 namespace corvane {
 
+class PopoverViewModel;
+
 // The reclaim section's stacked bar: one segment per cleanable runner, in list order, 2 points
 // apart, each at least 4 points wide so every runner stays visible, clipped to a capsule. Each
 // segment carries its runner's tooltip.
@@ -19,7 +22,11 @@ class ReclaimBar : public QWidget {
 public:
     static constexpr int height = 8;
 
-    explicit ReclaimBar(const std::vector<RunnerSnapshot>& runners, QWidget* parent = nullptr);
+    ReclaimBar(const std::vector<RunnerSnapshot>& runners, PopoverViewModel& viewModel, QWidget* parent = nullptr);
+
+    // A cleanable runner's tooltip, on its segment and its legend entry: the name and how old the
+    // measurement of its cache is ("web-1 · measured 4 min ago") by the coordinator's time when it shows.
+    static RunnerTooltipAttachment::TextProvider tooltipText(const RunnerSnapshot& runner, PopoverViewModel& viewModel);
 
     // The twenty palette colours, by position modulo 20; a runner GitHub dropped is orange.
     static QColor paletteColor(std::size_t position);
