@@ -161,9 +161,13 @@ QCoro::Task<> PopoverViewModel::completeCpuSamplingInterval(Date firstReadingAt)
     // Without a busy runner there is no CPU figure to wait for.
     if (minimum.count() <= 0 || busyRunners().empty())
         co_return;
-    const auto left = minimum - std::chrono::duration<double>(c->nowProvider() - firstReadingAt);
-    if (left.count() > 0)
+    // A coarse timer may fire a little early; a few rounds make up for it without ever spinning.
+    for (int round = 0; round < 3; ++round) {
+        const auto left = minimum - std::chrono::duration<double>(c->nowProvider() - firstReadingAt);
+        if (left.count() <= 0)
+            co_return;
         co_await c->sleep(std::chrono::ceil<std::chrono::milliseconds>(left));
+    }
 }
 
 std::vector<DiskMeasurementRequest> PopoverViewModel::staleDiskUsageCandidates(Date at) const
