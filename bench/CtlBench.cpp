@@ -16,16 +16,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <map>
 #include <fstream>
 #include <numeric>
-#include <sstream>
 #include <string>
 
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace corvane::bench {
 namespace {
@@ -73,51 +69,12 @@ bool report(const char* name, double measured, const char* unit, const std::stri
     return met;
 }
 
-// One corvanectl run, with its own CPU time and its children's apart (launchctl and gh are theirs
-// on a real machine): read from /proc while the finished process is a zombie, before it is reaped.
-struct CtlRun {
-    double wallSeconds = 0, ownCPUSeconds = 0, childrenCPUSeconds = 0;
-    std::string output;
-};
-
-CtlRun runCtl(const std::vector<std::string>& argv)
+// One corvanectl run; a run that fails ends the benchmark.
+CommandRun runCtl(const std::vector<std::string>& argv)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        throw std::runtime_error("pipe failed");
-    const double start = wallSeconds();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::close(fds[0]);
-        std::vector<char*> args;
-        for (const auto& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    CtlRun run;
-    char buffer[65536];
-    for (ssize_t count; (count = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        run.output.append(buffer, static_cast<std::size_t>(count));
-    ::close(fds[0]);
-    siginfo_t info{};
-    ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    run.wallSeconds = wallSeconds() - start;
-    std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::vector<std::string> values{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
-    const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
-    // Fields 14 to 17 of the whole line: utime, stime, cutime, cstime; here from field 3 on.
-    run.ownCPUSeconds = (std::stod(values.at(11)) + std::stod(values.at(12))) / tick;
-    run.childrenCPUSeconds = (std::stod(values.at(13)) + std::stod(values.at(14))) / tick;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(argv[1] + std::string(" failed"));
+    CommandRun run = runCommand(argv);
+    if (!run.succeeded)
+        throw std::runtime_error(argv.at(1) + " failed");
     return run;
 }
 
@@ -146,10 +103,10 @@ bool statusOnTheLargeFolder(const Options& options, const fs::path& work)
     for (int i = 0; i < options.repetitions; ++i) {
         duWall.push_back(runCommand(du).cost.wallSeconds);
         fs::remove(cacheFile);
-        const CtlRun first = runCtl({CORVANE_CTL_PROGRAM, "status", "--json"});
-        const CtlRun second = runCtl({CORVANE_CTL_PROGRAM, "status", "--json"});
-        firstWall.push_back(first.wallSeconds);
-        secondWall.push_back(second.wallSeconds);
+        const CommandRun first = runCtl({CORVANE_CTL_PROGRAM, "status", "--json"});
+        const CommandRun second = runCtl({CORVANE_CTL_PROGRAM, "status", "--json"});
+        firstWall.push_back(first.cost.wallSeconds);
+        secondWall.push_back(second.cost.wallSeconds);
         const json a = json::parse(first.output)["runners"][0]["diskUsage"];
         const json b = json::parse(second.output)["runners"][0]["diskUsage"];
         reused &= !a.is_null() && a == b;
@@ -167,7 +124,7 @@ bool statusOnTheLargeFolder(const Options& options, const fs::path& work)
 }
 
 // Runs corvanectl `repetitions` times on a booted simulated machine, after one run that warms the cache.
-std::vector<CtlRun> onMachine(const Options& options, const fs::path& work, const sim::ScenarioSpec& spec,
+std::vector<CommandRun> onMachine(const Options& options, const fs::path& work, const sim::ScenarioSpec& spec,
                               const std::vector<std::string>& argv)
 {
     sim::Sandbox machine = sim::Sandbox::build(work / spec.name, spec, CORVANE_SIM_PROGRAM);
@@ -175,7 +132,7 @@ std::vector<CtlRun> onMachine(const Options& options, const fs::path& work, cons
     setEnvironment(machine.applicationEnvironment());
     ::sleep(3); // the listeners start and the jobs begin
     runCtl(argv);
-    std::vector<CtlRun> runs;
+    std::vector<CommandRun> runs;
     for (int i = 0; i < options.repetitions; ++i)
         runs.push_back(runCtl(argv));
     machine.shutdown();
@@ -186,10 +143,10 @@ bool metricsAtTenIdleRunners(const Options& options, const fs::path& work)
 {
     const auto runs = onMachine(options, work, stillMachine(), {CORVANE_CTL_PROGRAM, "metrics"});
     std::vector<double> own, children, wall;
-    for (const CtlRun& run : runs) {
+    for (const CommandRun& run : runs) {
         own.push_back(run.ownCPUSeconds);
         children.push_back(run.childrenCPUSeconds);
-        wall.push_back(run.wallSeconds);
+        wall.push_back(run.cost.wallSeconds);
     }
     const double ownMean = std::accumulate(own.begin(), own.end(), 0.0) / static_cast<double>(own.size());
     std::printf("\ncorvanectl metrics, ten idle runners under their services, warm disk-usage cache (%d runs; CPU in "
@@ -203,13 +160,13 @@ bool statusBesideBusyRunners(const Options& options, const fs::path& work)
 {
     const auto runs = onMachine(options, work, sim::scenarioNamed("demo"), {CORVANE_CTL_PROGRAM, "status", "--json"});
     std::vector<double> over, sampled, wall;
-    for (const CtlRun& run : runs) {
+    for (const CommandRun& run : runs) {
         const json status = json::parse(run.output);
         const double span = status["cpuSampling"].is_null() ? 0 : status["cpuSampling"]["seconds"].get<double>();
         sampled.push_back(span);
-        wall.push_back(run.wallSeconds);
+        wall.push_back(run.cost.wallSeconds);
         // The refresh itself is at least the sampled span beyond the minimum the run waits for.
-        over.push_back(run.wallSeconds - std::max(0.0, span - 0.25));
+        over.push_back(run.cost.wallSeconds - std::max(0.0, span - 0.25));
     }
     std::printf("\ncorvanectl status --json on the demo machine (two busy jobs), median of %d\n", options.repetitions);
     std::printf("  wall %.3f s; CPU sampled over %.3f s\n", median(wall), median(sampled));
