@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace corvane {
@@ -230,6 +232,14 @@ TEST_F(TooltipLayerTest, ACleanableRunnersTooltipSaysHowOldItsMeasurementIsWhenI
     testing::settle();
     EXPECT_EQ(bubble()->text().toStdString(), "web-idle · measured 4 min ago");
     EXPECT_EQ(entry->toolTip().toStdString(), "web-idle · measured 4 min ago");
+    leave(entry);
+
+    // The all-runners list's size carries the age alone.
+    machine.viewModel().setScreen(PopoverViewModel::Screen::allRunners());
+    testing::settle();
+    QWidget* size = element("size." + id.mid(int(std::strlen("legend."))));
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->toolTip().toStdString(), "measured 4 min ago");
 }
 
 TEST(TooltipAttachment, WithoutTapAClickLeavesThePinAloneAndWithoutStateOnlyTheToolTipRemains)

@@ -1,12 +1,10 @@
 #include "views/popover/ReclaimBar.h"
 
-#include "model/PopoverViewModel.h"
-#include "state/RunnerStatusText.h"
+#include "views/tooltip/DiskAgeTooltip.h"
 #include "views/widgets/ViewStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 #include <algorithm>
 #include <array>
@@ -34,19 +32,10 @@ ReclaimBar::ReclaimBar(const std::vector<RunnerSnapshot>& runners, PopoverViewMo
         bytes_.push_back(reclaimableBytes(runner));
         auto* area = new QWidget(this);
         area->setObjectName(QStringLiteral("popover.reclaimSegment.") + QString::fromStdString(runner.id));
-        attachRunnerTooltip(area, tooltipText(runner, viewModel), QStringLiteral("bar.") + QString::fromStdString(runner.id),
-                            true);
+        attachRunnerTooltip(area, diskAgeTooltip(runner, viewModel, QString::fromStdString(runner.name)),
+                            QStringLiteral("bar.") + QString::fromStdString(runner.id), true);
         areas_.push_back(area);
     }
-}
-
-RunnerTooltipAttachment::TextProvider ReclaimBar::tooltipText(const RunnerSnapshot& runner, PopoverViewModel& viewModel)
-{
-    return [runner, coordinator = QPointer<PopoverViewModel>(&viewModel)] {
-        const QString name = QString::fromStdString(runner.name);
-        auto age = coordinator ? RunnerStatusText::diskMeasuredText(runner, coordinator->now()) : std::nullopt;
-        return age ? name + QStringLiteral(" · ") + QString::fromStdString(*age) : name;
-    };
 }
 
 QColor ReclaimBar::paletteColor(std::size_t position) { return QColor::fromRgb(runnerPalette[position % runnerPalette.size()]); }

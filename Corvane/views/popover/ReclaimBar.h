@@ -1,7 +1,6 @@
 #pragma once
 
 #include "state/RunnerSnapshot.h"
-#include "views/tooltip/RunnerTooltipAttachment.h"
 
 #include <QColor>
 #include <QRectF>
@@ -23,10 +22,6 @@ public:
     static constexpr int height = 8;
 
     ReclaimBar(const std::vector<RunnerSnapshot>& runners, PopoverViewModel& viewModel, QWidget* parent = nullptr);
-
-    // A cleanable runner's tooltip, on its segment and its legend entry: the name and how old the
-    // measurement of its cache is ("web-1 · measured 4 min ago") by the coordinator's time when it shows.
-    static RunnerTooltipAttachment::TextProvider tooltipText(const RunnerSnapshot& runner, PopoverViewModel& viewModel);
 
     // The twenty palette colours, by position modulo 20; a runner GitHub dropped is orange.
     static QColor paletteColor(std::size_t position);

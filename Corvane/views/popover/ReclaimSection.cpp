@@ -3,7 +3,7 @@
 
 #include "state/RunnerFormatting.h"
 #include "views/popover/ReclaimBar.h"
-#include "views/tooltip/RunnerTooltipAttachment.h"
+#include "views/tooltip/DiskAgeTooltip.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/Decorations.h"
@@ -71,7 +71,7 @@ QWidget* legend(const PopoverViewModel::RunnerList& runners, PopoverViewModel& v
         QWidget* entry = legendEntry(new ui::Swatch(ui::Swatch::Shape::roundedSquare, ReclaimBar::colorOf(runner, index, palette), 8),
                                      new TextView(name, ui::textFont(12), Tone::primary, TextView::Layout::truncateMiddle), figure);
         entry->setObjectName(QStringLiteral("popover.legend.") + QString::fromStdString(runner.id));
-        attachRunnerTooltip(entry, ReclaimBar::tooltipText(runner, viewModel),
+        attachRunnerTooltip(entry, diskAgeTooltip(runner, viewModel, name),
                             QStringLiteral("legend.") + QString::fromStdString(runner.id), true);
         grid->addWidget(entry, static_cast<int>(index / 2), static_cast<int>(index % 2));
     }
