@@ -78,7 +78,8 @@ CommandRun runCtl(const std::vector<std::string>& argv)
     return run;
 }
 
-bool statusOnTheLargeFolder(const Options& options, const fs::path& work)
+// The 200,000-file runner folder, added to corvanectl's folders in a home of its own.
+fs::path largeRunnerAdded(const Options& options, const fs::path& work)
 {
     const fs::path root = options.tree.empty() ? work / "runner" : options.tree;
     if (!fs::exists(root / "_work")) {
@@ -93,8 +94,14 @@ bool statusOnTheLargeFolder(const Options& options, const fs::path& work)
                     {"XDG_CACHE_HOME", (work / "cache").string()}, {"CORVANE_GH", ""},
                     {"CORVANE_LAUNCHCTL", "/bin/false"}});
     fs::create_directories(work / "home");
-    const fs::path cacheFile = work / "cache" / "Corvane" / "disk-usage.json";
     runCtl({CORVANE_CTL_PROGRAM, "add-folder", root.string()});
+    return root;
+}
+
+bool statusOnTheLargeFolder(const Options& options, const fs::path& work)
+{
+    const fs::path root = largeRunnerAdded(options, work);
+    const fs::path cacheFile = work / "cache" / "Corvane" / "disk-usage.json";
     const std::vector<std::string> du = {"du", "-s", "-B1", root.native()};
     runCommand(du); // warm the caches for both
 
@@ -125,7 +132,7 @@ bool statusOnTheLargeFolder(const Options& options, const fs::path& work)
 
 // Runs corvanectl `repetitions` times on a booted simulated machine, after one run that warms the cache.
 std::vector<CommandRun> onMachine(const Options& options, const fs::path& work, const sim::ScenarioSpec& spec,
-                              const std::vector<std::string>& argv)
+                                  const std::vector<std::string>& argv)
 {
     sim::Sandbox machine = sim::Sandbox::build(work / spec.name, spec, CORVANE_SIM_PROGRAM);
     machine.boot();

@@ -172,15 +172,18 @@ std::vector<DiskUsageRecord> merged(const std::vector<DiskUsageRecord>& existing
                                     const std::vector<DiskUsageRecord>& measured, Date now)
 {
     std::vector<DiskUsageRecord> result;
-    for (const DiskUsageRecord& record : existing) {
-        const bool replaced = std::any_of(measured.begin(), measured.end(),
-                                          [&](const DiskUsageRecord& m) { return m.runnerID == record.runnerID; });
-        if (!replaced && isWorthKeeping(record, now))
+    auto keep = [&](const DiskUsageRecord& record) {
+        if (!isWorthKeeping(record, now))
+            return;
+        auto same = std::find_if(result.begin(), result.end(),
+                                 [&](const DiskUsageRecord& kept) { return kept.runnerID == record.runnerID; });
+        if (same == result.end())
             result.push_back(record);
-    }
-    for (const DiskUsageRecord& record : measured)
-        if (isWorthKeeping(record, now))
-            result.push_back(record);
+        else if (record.measuredAt >= same->measuredAt)
+            *same = record;
+    };
+    std::for_each(existing.begin(), existing.end(), keep);
+    std::for_each(measured.begin(), measured.end(), keep);
     return result;
 }
 

@@ -49,9 +49,10 @@ std::optional<std::vector<DiskUsageRecord>> decode(std::string_view text);
 std::optional<DiskUsageRecord> reusable(const std::vector<DiskUsageRecord>& records, const std::string& runnerID,
                                         const std::filesystem::path& rootPath, const FileIdentity& identity, Date now);
 
-// `existing` with `measured` in place of the records of the same runners, keeping only records
-// measured less than `freshSeconds` from `now` (either way: another run may have started later),
-// so the file never grows with folders long gone.
+// The newest record of each runner from `existing` and `measured` (`measured` on a tie), so a run
+// that took long to measure never puts its older figure over one another run wrote meanwhile;
+// only records measured less than `freshSeconds` from `now` (either way: another run may have
+// started later) are kept, so the file never grows with folders long gone.
 std::vector<DiskUsageRecord> merged(const std::vector<DiskUsageRecord>& existing,
                                     const std::vector<DiskUsageRecord>& measured, Date now);
 

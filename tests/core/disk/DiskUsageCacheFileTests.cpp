@@ -119,15 +119,18 @@ INSTANTIATE_TEST_SUITE_P(
                             false}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(DiskUsageCacheFile, AMergeReplacesTheSameRunnerAndDropsWhatNoOneCanReuse)
+TEST(DiskUsageCacheFile, AMergeKeepsEachRunnersNewestRecordAndDropsWhatNoOneCanReuse)
 {
     const DiskUsageRecord old = record("a", measured);
-    const DiskUsageRecord other = record("b", later(100));
+    const DiskUsageRecord newer = record("b", later(150));
     const DiskUsageRecord gone = record("c", later(-700));
     DiskUsageRecord remeasured = record("a", later(200));
     remeasured.usage.checkoutsBytes = 99;
-    EXPECT_EQ(DiskUsageCacheFile::merged({old, other, gone}, {remeasured}, later(200)),
-              (std::vector<DiskUsageRecord>{other, remeasured}));
+    // Taken before "b"'s newer record was written by another run, and written after it.
+    DiskUsageRecord late = record("b", later(100));
+    late.usage.checkoutsBytes = 77;
+    EXPECT_EQ(DiskUsageCacheFile::merged({old, newer, gone}, {remeasured, late}, later(200)),
+              (std::vector<DiskUsageRecord>{remeasured, newer}));
 }
 
 } // namespace
