@@ -1,6 +1,7 @@
 #include "views/popover/ReclaimBar.h"
 
 #include "views/tooltip/DiskAgeTooltip.h"
+#include "views/widgets/RunnerName.h"
 #include "views/widgets/ViewStyle.h"
 
 #include <QPainter>
@@ -32,7 +33,7 @@ ReclaimBar::ReclaimBar(const std::vector<RunnerSnapshot>& runners, PopoverViewMo
         bytes_.push_back(reclaimableBytes(runner));
         auto* area = new QWidget(this);
         area->setObjectName(QStringLiteral("popover.reclaimSegment.") + QString::fromStdString(runner.id));
-        attachRunnerTooltip(area, diskAgeTooltip(runner, viewModel, QString::fromStdString(runner.name)),
+        attachRunnerTooltip(area, diskAgeTooltip(runner, viewModel, ui::displayName(runner)),
                             QStringLiteral("bar.") + QString::fromStdString(runner.id), true);
         areas_.push_back(area);
     }
