@@ -83,9 +83,15 @@ QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> listRunnersWith(Tools tools
     auto output = co_await runLocatedGh(std::move(tools), std::move(plan), repo.fullName());
     if (auto* error = std::get_if<GitHubError>(&output))
         co_return *error;
-    auto response = decoded<GitHubRunnersResponse>(std::get<Bytes>(output));
-    if (!response)
+    std::optional<GitHubRunnersResponse> response;
+    try {
+        response = GitHubRunnersResponse::decodePages(std::get<Bytes>(output));
+    } catch (const std::exception&) {
         co_return GitHubError::other("Invalid JSON from GitHub");
+    }
+    // A runner missing from a partial list would read as dropped by GitHub: no answer is safer.
+    if (!response->isComplete())
+        co_return GitHubError::other("Incomplete runner list from GitHub");
     co_return std::move(response->runners);
 }
 

@@ -80,7 +80,11 @@ CommandPlan authStatusCommand(const std::filesystem::path& ghURL)
 
 CommandPlan listRunnersCommand(const std::filesystem::path& ghURL, const RepoSlug& repo)
 {
-    return apiGet(ghURL, actionsPath(repo, "runners"));
+    // GitHub gives 30 runners a page unless asked; gh then asks for 100 a page and follows each
+    // page's Link to the next, printing the pages' documents one after another.
+    auto plan = apiGet(ghURL, actionsPath(repo, "runners"));
+    plan.arguments.insert(plan.arguments.begin() + 1, "--paginate");
+    return plan;
 }
 
 CommandPlan listInProgressRunsCommand(const std::filesystem::path& ghURL, const RepoSlug& repo)

@@ -38,7 +38,7 @@ Arguments apiPost(const std::string& path)
 }
 
 const Arguments authArguments = {"auth", "status", "--hostname", "github.com"};
-const Arguments runnersArguments = apiGet("runners");
+const Arguments runnersArguments = {"api", "--paginate", "--hostname", "github.com", "-H", header, apiPrefix + "runners"};
 const Arguments runsArguments = apiGet("runs?status=in_progress");
 const Arguments registrationArguments = apiPost("runners/registration-token");
 const Arguments removalArguments = apiPost("runners/remove-token");
@@ -113,6 +113,16 @@ TEST_F(LiveGitHubClientTest, ListsRunnersInGitHubsOrder)
     EXPECT_EQ(runner_->receivedArguments(), std::vector<Arguments>{runnersArguments});
 }
 
+TEST_F(LiveGitHubClientTest, ListsRunnersOfEveryPage)
+{
+    runner_->respond(runnersArguments, ScriptedCommandRunner::success(
+        R"({"total_count":2,"runners":[{"id":23,"name":"a","status":"online","busy":false,"labels":[]}]})"
+        R"({"total_count":2,"runners":[{"id":7,"name":"b","status":"offline","busy":false,"labels":[]}]})"));
+    auto listed = awaitTask(client().listRunners(slug()));
+    ASSERT_TRUE(std::holds_alternative<std::vector<GitHubRunner>>(listed));
+    EXPECT_EQ(std::get<std::vector<GitHubRunner>>(listed).size(), 2u);
+}
+
 struct FailureCase {
     const char* description;
     ScriptedCommandRunner::Outcome outcome;
@@ -160,6 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
                     GitHubError::other("Invalid token JSON")},
         FailureCase{"JSON of the wrong shape", ScriptedCommandRunner::success(R"({"runners": [{"id": 1}], "token": 5})"),
                     GitHubError::other("Invalid JSON from GitHub"), GitHubError::other("Invalid token JSON")},
+        FailureCase{"a runner list short of its total", ScriptedCommandRunner::success(
+                        R"({"total_count": 31, "runners": [{"id":1,"name":"a","status":"online","busy":false,"labels":[]}]})"),
+                    GitHubError::other("Incomplete runner list from GitHub"), GitHubError::other("Invalid token JSON")},
+        FailureCase{"a runner list without its total", ScriptedCommandRunner::success(R"({"runners": []})"),
+                    GitHubError::other("Incomplete runner list from GitHub"), GitHubError::other("Invalid token JSON")},
         FailureCase{"empty output", ScriptedCommandRunner::success(""), GitHubError::other("Invalid JSON from GitHub"),
                     GitHubError::other("Invalid token JSON")}));
 
@@ -256,7 +271,7 @@ TEST_F(LiveGitHubClientTest, JobTitlesAreEmptyWhenTheRunsCannotBeRead)
 
 TEST_F(LiveGitHubClientTest, AnOperationOutlivesItsClient)
 {
-    runner_->respond(runnersArguments, ScriptedCommandRunner::success(R"({"runners": []})"));
+    runner_->respond(runnersArguments, ScriptedCommandRunner::success(R"({"total_count": 0, "runners": []})"));
     auto github = std::make_unique<LiveGitHubClient>(runner_, files_);
     auto pending = github->listRunners(slug());
     github.reset();

@@ -89,7 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PlanCase{GitHubCLI::authStatusCommand(gh), {"auth", "status", "--hostname", "github.com"}, 15},
         PlanCase{GitHubCLI::listRunnersCommand(gh, slug()),
-                 {"api", "--hostname", "github.com", "-H", header, "repos/octo-org/build-tools/actions/runners"}, 20},
+                 {"api", "--paginate", "--hostname", "github.com", "-H", header,
+                  "repos/octo-org/build-tools/actions/runners"},
+                 20},
         PlanCase{GitHubCLI::listInProgressRunsCommand(gh, slug()),
                  {"api", "--hostname", "github.com", "-H", header,
                   "repos/octo-org/build-tools/actions/runs?status=in_progress"},
