@@ -38,14 +38,24 @@ std::optional<Record> decoded(const Bytes& bytes)
     }
 }
 
-// Runs one gh command: its standard output on success, the classified failure otherwise.
-QCoro::Task<GitHubResult<Bytes>> runGh(std::shared_ptr<CommandRunning> runner, CommandPlan plan, std::string reportName)
+// What each request's answer is called when it cannot be used.
+const std::string invalidRunnerList = "Invalid JSON from GitHub";
+const std::string invalidToken = "Invalid token JSON";
+const std::string invalidSignInAnswer = "Invalid answer from gh";
+
+// Runs one gh command: its standard output on success, the classified failure otherwise. An
+// answer longer than the command runner keeps is `invalidAnswer`.
+QCoro::Task<GitHubResult<Bytes>> runGh(std::shared_ptr<CommandRunning> runner, CommandPlan plan, std::string reportName,
+                                       std::string invalidAnswer)
 {
     std::optional<CommandResult> result;
     try {
         result = co_await runner->run(CommandSpec::fromPlan(plan));
+    } catch (const CommandRunnerError& error) {
+        if (error.kind() == CommandRunnerError::Kind::outputTooLarge)
+            co_return GitHubError::other(std::move(invalidAnswer));
+        // Otherwise it could not be run at all (relative path, launch failure): a network problem.
     } catch (const std::exception&) {
-        // Could not be run at all (relative path, launch failure): reads as a network problem.
     }
     if (!result || result->timedOut)
         co_return GitHubError::networkError();
@@ -59,19 +69,19 @@ QCoro::Task<GitHubResult<Bytes>> runGh(std::shared_ptr<CommandRunning> runner, C
 // coroutine parameter twice when it is built inside the co_await expression.
 using PlanFor = std::function<CommandPlan(const std::filesystem::path& ghURL)>;
 
-QCoro::Task<GitHubResult<Bytes>> runLocatedGh(Tools tools, PlanFor planFor, std::string reportName)
+QCoro::Task<GitHubResult<Bytes>> runLocatedGh(Tools tools, PlanFor planFor, std::string reportName, std::string invalidAnswer)
 {
     const auto gh = locateGh(tools);
     if (!gh)
         co_return GitHubError::ghNotInstalled();
-    auto output = co_await runGh(tools.commandRunner, planFor(*gh), std::move(reportName));
+    auto output = co_await runGh(tools.commandRunner, planFor(*gh), std::move(reportName), std::move(invalidAnswer));
     co_return output;
 }
 
 QCoro::Task<std::optional<GitHubError>> authStatusWith(Tools tools)
 {
     PlanFor plan = &GitHubCLI::authStatusCommand;
-    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), std::string(GitHubHost));
+    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), std::string(GitHubHost), invalidSignInAnswer);
     if (auto* error = std::get_if<GitHubError>(&output))
         co_return *error;
     co_return std::nullopt;
@@ -80,14 +90,14 @@ QCoro::Task<std::optional<GitHubError>> authStatusWith(Tools tools)
 QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> listRunnersWith(Tools tools, RepoSlug repo)
 {
     PlanFor plan = [repo](const std::filesystem::path& gh) { return GitHubCLI::listRunnersCommand(gh, repo); };
-    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), repo.fullName());
+    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), repo.fullName(), invalidRunnerList);
     if (auto* error = std::get_if<GitHubError>(&output))
         co_return *error;
     std::optional<GitHubRunnersResponse> response;
     try {
         response = GitHubRunnersResponse::decodePages(std::get<Bytes>(output));
     } catch (const std::exception&) {
-        co_return GitHubError::other("Invalid JSON from GitHub");
+        co_return GitHubError::other(invalidRunnerList);
     }
     // A runner missing from a partial list would read as dropped by GitHub: no answer is safer.
     if (!response->isComplete())
@@ -100,12 +110,12 @@ using TokenPlan = CommandPlan (*)(const std::filesystem::path& ghURL, const Repo
 QCoro::Task<GitHubResult<std::string>> tokenWith(Tools tools, RepoSlug repo, TokenPlan tokenPlan)
 {
     PlanFor plan = [repo, tokenPlan](const std::filesystem::path& gh) { return tokenPlan(gh, repo); };
-    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), repo.fullName());
+    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), repo.fullName(), invalidToken);
     if (auto* error = std::get_if<GitHubError>(&output))
         co_return *error;
     auto response = decoded<TokenResponse>(std::get<Bytes>(output));
     if (!response)
-        co_return GitHubError::other("Invalid token JSON");
+        co_return GitHubError::other(invalidToken);
     co_return std::move(response->token);
 }
 
@@ -135,7 +145,8 @@ QCoro::Task<JobTitles> jobTitlesWith(Tools tools, RepoSlug repo)
     const auto gh = locateGh(tools);
     if (!gh)
         co_return titles;
-    auto runsOutput = co_await runGh(tools.commandRunner, GitHubCLI::listInProgressRunsCommand(*gh, repo), repo.fullName());
+    auto runsOutput =
+        co_await runGh(tools.commandRunner, GitHubCLI::listInProgressRunsCommand(*gh, repo), repo.fullName(), {});
     const auto* runsBytes = std::get_if<Bytes>(&runsOutput);
     const auto runs = runsBytes ? decoded<GitHubWorkflowRunsResponse>(*runsBytes) : std::nullopt;
     if (!runs)
@@ -143,7 +154,8 @@ QCoro::Task<JobTitles> jobTitlesWith(Tools tools, RepoSlug repo)
     const auto count = std::min(runs->workflowRuns.size(), LiveGitHubClient::maxRunsForJobTitles);
     for (std::size_t index = 0; index < count; ++index) {
         const auto& run = runs->workflowRuns[index];
-        auto jobsOutput = co_await runGh(tools.commandRunner, GitHubCLI::listRunJobsCommand(*gh, repo, run.id), repo.fullName());
+        auto jobsOutput =
+            co_await runGh(tools.commandRunner, GitHubCLI::listRunJobsCommand(*gh, repo, run.id), repo.fullName(), {});
         const auto* jobsBytes = std::get_if<Bytes>(&jobsOutput);
         const auto jobs = jobsBytes ? decoded<GitHubRunJobsResponse>(*jobsBytes) : std::nullopt;
         if (jobs)

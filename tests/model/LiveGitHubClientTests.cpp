@@ -94,6 +94,12 @@ TEST_F(LiveGitHubClientTest, RunsEachPlanFieldByField)
     EXPECT_EQ(runner_->received(), expected);
 }
 
+TEST_F(LiveGitHubClientTest, ASignInAnswerPastWhatIsKeptIsInvalid)
+{
+    runner_->respond(authArguments, CommandRunnerError::outputTooLarge());
+    EXPECT_EQ(awaitTask(client().authStatus()), GitHubError::other("Invalid answer from gh"));
+}
+
 TEST_F(LiveGitHubClientTest, SignInCheckReportsTheHostInNeedsAdmin)
 {
     runner_->respond(authArguments, ScriptedCommandRunner::failure(1, "HTTP 404: Not Found"));
@@ -155,6 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"timed out with exit 0", ScriptedCommandRunner::timedOut(0), GitHubError::networkError(),
                     GitHubError::networkError()},
         FailureCase{"timed out", ScriptedCommandRunner::timedOut(), GitHubError::networkError(), GitHubError::networkError()},
+        FailureCase{"output past what is kept", CommandRunnerError::outputTooLarge(),
+                    GitHubError::other("Invalid JSON from GitHub"), GitHubError::other("Invalid token JSON")},
         FailureCase{"launch failed", CommandRunnerError::launchFailed(), GitHubError::networkError(),
                     GitHubError::networkError()},
         FailureCase{"relative path", CommandRunnerError::relativeExecutablePath(), GitHubError::networkError(),
