@@ -110,6 +110,12 @@ CommandPlan removeTokenCommand(const std::filesystem::path& ghURL, const RepoSlu
 GitHubError classifyError(std::int32_t exitCode, std::string_view stderrText, const std::string& repo)
 {
     const std::string text = asciiLowercased(stderrText);
+    // gh could not reach GitHub at all: the Go transport's own words. They come first because
+    // its message also holds the request's URL and the proxy's address, whose digits ("…:40401",
+    // "app-404") must not read as an HTTP status.
+    if (containsAny(text, {"proxyconnect", "connection refused", "connection reset", "no such host",
+                           "error connecting to", "x509:", "tls:", ": eof", "i/o timeout", "broken pipe"}))
+        return GitHubError::networkError();
     if (containsAny(text, {"not logged into", "gh auth login", "401"}))
         return GitHubError::signedOut();
     if ((text.find("403") != std::string::npos && containsAny(text, {"admin", "resource not accessible"}))

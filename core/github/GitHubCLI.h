@@ -35,7 +35,9 @@ CommandPlan registrationTokenCommand(const std::filesystem::path& ghURL, const R
 CommandPlan removeTokenCommand(const std::filesystem::path& ghURL, const RepoSlug& repo);
 
 // The failure of a gh run that exited non-zero without timing out, from its standard error
-// (decoded as UTF-8; empty when it was not). `repo` is the name a needsAdmin error reports.
+// (decoded as UTF-8; empty when it was not). `repo` is the name a needsAdmin error reports. A
+// failure to reach GitHub at all (proxy refused, connection reset, name not found, TLS refused)
+// is a network error whatever digits its text holds; an HTTP 401 from the API is signed out.
 GitHubError classifyError(std::int32_t exitCode, std::string_view stderrText, const std::string& repo);
 
 } // namespace corvane::GitHubCLI

@@ -153,6 +153,20 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{1, "net/http: TLS handshake timeout", GitHubError::networkError()},
         ClassifyCase{1, "a network problem", GitHubError::networkError()},
         ClassifyCase{1, "Post \"https://api.github.com/graphql\": unexpected EOF", GitHubError::networkError()},
+        ClassifyCase{1, "Get \"https://api.github.com/repos/o/app-401/actions/runners?per_page=100\": proxyconnect tcp: "
+                        "dial tcp 127.0.0.1:40404: connect: connection refused",
+                     GitHubError::networkError()},
+        ClassifyCase{1, "Get \"https://api.github.com/repos/o/r/actions/runners?per_page=100\": read tcp "
+                        "127.0.0.1:52401->127.0.0.1:40429: read: connection reset by peer",
+                     GitHubError::networkError()},
+        ClassifyCase{1, "Get \"https://api.github.com/\": x509: certificate signed by unknown authority",
+                     GitHubError::networkError()},
+        ClassifyCase{1, "Get \"https://ghe.example.com/api/v3/\": tls: failed to verify certificate", GitHubError::networkError()},
+        ClassifyCase{1, "dial tcp: lookup ghe.example.com: no such host", GitHubError::networkError()},
+        ClassifyCase{1, "Get \"https://api.github.com/repos/o/app-404/actions/runners?per_page=100\": EOF",
+                     GitHubError::networkError()},
+        ClassifyCase{1, "gh: Bad credentials (HTTP 401)", GitHubError::signedOut()},
+        ClassifyCase{1, "gh: Not Found (HTTP 404)", needsAdmin},
         ClassifyCase{2, "", GitHubError::other("gh exited with 2")},
         ClassifyCase{-15, "something else", GitHubError::other("gh exited with -15")}));
 
