@@ -1,6 +1,5 @@
 #include "services/LiveGitHubClient.h"
 
-#include "config/GitHubHost.h"
 #include "github/GitHubCLI.h"
 #include "services/TokenResponse.h"
 
@@ -43,24 +42,35 @@ const std::string invalidRunnerList = "Invalid JSON from GitHub";
 const std::string invalidToken = "Invalid token JSON";
 const std::string invalidSignInAnswer = "Invalid answer from gh";
 
-// Runs one gh command: its standard output on success, the classified failure otherwise. An
-// answer longer than the command runner keeps is `invalidAnswer`.
-QCoro::Task<GitHubResult<Bytes>> runGh(std::shared_ptr<CommandRunning> runner, CommandPlan plan, std::string reportName,
-                                       std::string invalidAnswer)
+// How a request's failures are reported: the name a needsAdmin error gives, the host a
+// signedOut error names, and what an answer longer than the command runner keeps is called.
+struct Reporting {
+    std::string name;
+    std::string host;
+    std::string invalidAnswer;
+
+    static Reporting of(const RepoSlug& repo, std::string invalidAnswer = {})
+    {
+        return {repo.fullName(), repo.host(), std::move(invalidAnswer)};
+    }
+};
+
+// Runs one gh command: its standard output on success, the classified failure otherwise.
+QCoro::Task<GitHubResult<Bytes>> runGh(std::shared_ptr<CommandRunning> runner, CommandPlan plan, Reporting reporting)
 {
     std::optional<CommandResult> result;
     try {
         result = co_await runner->run(CommandSpec::fromPlan(plan));
     } catch (const CommandRunnerError& error) {
         if (error.kind() == CommandRunnerError::Kind::outputTooLarge)
-            co_return GitHubError::other(std::move(invalidAnswer));
+            co_return GitHubError::other(std::move(reporting.invalidAnswer));
         // Otherwise it could not be run at all (relative path, launch failure): a network problem.
     } catch (const std::exception&) {
     }
     if (!result || result->timedOut)
         co_return GitHubError::networkError();
     if (result->exitCode != 0)
-        co_return GitHubCLI::classifyError(result->exitCode, utf8OrEmpty(result->stderr), reportName);
+        co_return GitHubCLI::classifyError(result->exitCode, utf8OrEmpty(result->stderr), reporting.name, reporting.host);
     co_return std::move(result->stdout);
 }
 
@@ -69,19 +79,21 @@ QCoro::Task<GitHubResult<Bytes>> runGh(std::shared_ptr<CommandRunning> runner, C
 // coroutine parameter twice when it is built inside the co_await expression.
 using PlanFor = std::function<CommandPlan(const std::filesystem::path& ghURL)>;
 
-QCoro::Task<GitHubResult<Bytes>> runLocatedGh(Tools tools, PlanFor planFor, std::string reportName, std::string invalidAnswer)
+QCoro::Task<GitHubResult<Bytes>> runLocatedGh(Tools tools, PlanFor planFor, Reporting reporting)
 {
     const auto gh = locateGh(tools);
     if (!gh)
         co_return GitHubError::ghNotInstalled();
-    auto output = co_await runGh(tools.commandRunner, planFor(*gh), std::move(reportName), std::move(invalidAnswer));
+    auto output = co_await runGh(tools.commandRunner, planFor(*gh), std::move(reporting));
     co_return output;
 }
 
-QCoro::Task<std::optional<GitHubError>> authStatusWith(Tools tools)
+QCoro::Task<std::optional<GitHubError>> authStatusWith(Tools tools, std::string host)
 {
-    PlanFor plan = &GitHubCLI::authStatusCommand;
-    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), std::string(GitHubHost), invalidSignInAnswer);
+    PlanFor plan = [host](const std::filesystem::path& gh) { return GitHubCLI::authStatusCommand(gh, host); };
+    // Named first: GCC 12 destroys a braced temporary inside a co_await expression twice.
+    Reporting reporting{host, host, invalidSignInAnswer};
+    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), std::move(reporting));
     if (auto* error = std::get_if<GitHubError>(&output))
         co_return *error;
     co_return std::nullopt;
@@ -90,7 +102,7 @@ QCoro::Task<std::optional<GitHubError>> authStatusWith(Tools tools)
 QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> listRunnersWith(Tools tools, RepoSlug repo)
 {
     PlanFor plan = [repo](const std::filesystem::path& gh) { return GitHubCLI::listRunnersCommand(gh, repo); };
-    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), repo.fullName(), invalidRunnerList);
+    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), Reporting::of(repo, invalidRunnerList));
     if (auto* error = std::get_if<GitHubError>(&output))
         co_return *error;
     std::optional<GitHubRunnersResponse> response;
@@ -110,7 +122,7 @@ using TokenPlan = CommandPlan (*)(const std::filesystem::path& ghURL, const Repo
 QCoro::Task<GitHubResult<std::string>> tokenWith(Tools tools, RepoSlug repo, TokenPlan tokenPlan)
 {
     PlanFor plan = [repo, tokenPlan](const std::filesystem::path& gh) { return tokenPlan(gh, repo); };
-    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), repo.fullName(), invalidToken);
+    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), Reporting::of(repo, invalidToken));
     if (auto* error = std::get_if<GitHubError>(&output))
         co_return *error;
     auto response = decoded<TokenResponse>(std::get<Bytes>(output));
@@ -145,8 +157,7 @@ QCoro::Task<JobTitles> jobTitlesWith(Tools tools, RepoSlug repo)
     const auto gh = locateGh(tools);
     if (!gh)
         co_return titles;
-    auto runsOutput =
-        co_await runGh(tools.commandRunner, GitHubCLI::listInProgressRunsCommand(*gh, repo), repo.fullName(), {});
+    auto runsOutput = co_await runGh(tools.commandRunner, GitHubCLI::listInProgressRunsCommand(*gh, repo), Reporting::of(repo));
     const auto* runsBytes = std::get_if<Bytes>(&runsOutput);
     const auto runs = runsBytes ? decoded<GitHubWorkflowRunsResponse>(*runsBytes) : std::nullopt;
     if (!runs)
@@ -155,7 +166,7 @@ QCoro::Task<JobTitles> jobTitlesWith(Tools tools, RepoSlug repo)
     for (std::size_t index = 0; index < count; ++index) {
         const auto& run = runs->workflowRuns[index];
         auto jobsOutput =
-            co_await runGh(tools.commandRunner, GitHubCLI::listRunJobsCommand(*gh, repo, run.id), repo.fullName(), {});
+            co_await runGh(tools.commandRunner, GitHubCLI::listRunJobsCommand(*gh, repo, run.id), Reporting::of(repo));
         const auto* jobsBytes = std::get_if<Bytes>(&jobsOutput);
         const auto jobs = jobsBytes ? decoded<GitHubRunJobsResponse>(*jobsBytes) : std::nullopt;
         if (jobs)
@@ -175,9 +186,9 @@ LiveGitHubClient::LiveGitHubClient(std::shared_ptr<CommandRunning> commandRunner
 
 // Each operation hands a copy of the tools to a free coroutine, so nothing refers to this object
 // once the operation has suspended.
-QCoro::Task<std::optional<GitHubError>> LiveGitHubClient::authStatus()
+QCoro::Task<std::optional<GitHubError>> LiveGitHubClient::authStatus(std::string host)
 {
-    return authStatusWith(tools_);
+    return authStatusWith(tools_, std::move(host));
 }
 
 QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> LiveGitHubClient::listRunners(RepoSlug repo)

@@ -65,7 +65,7 @@ TEST_F(LiveGitHubClientTest, WithoutGhNothingRuns)
 {
     files_->remove(gh);
     auto github = client();
-    EXPECT_EQ(awaitTask(github.authStatus()), GitHubError::ghNotInstalled());
+    EXPECT_EQ(awaitTask(github.authStatus("github.com")), GitHubError::ghNotInstalled());
     EXPECT_EQ(awaitTask(github.listRunners(slug())), (GitHubResult<std::vector<GitHubRunner>>(GitHubError::ghNotInstalled())));
     EXPECT_EQ(awaitTask(github.jobTitles(slug())), JobTitles{});
     EXPECT_EQ(awaitTask(github.registrationToken(slug())), GitHubResult<std::string>(GitHubError::ghNotInstalled()));
@@ -76,8 +76,8 @@ TEST_F(LiveGitHubClientTest, WithoutGhNothingRuns)
 TEST_F(LiveGitHubClientTest, AnOverrideReplacesTheSearch)
 {
     files_->addFile("/sim/bin/gh");
-    EXPECT_EQ(awaitTask(client("/sim/bin/missing-gh").authStatus()), GitHubError::ghNotInstalled());
-    EXPECT_EQ(awaitTask(client("/sim/bin/gh").authStatus()), std::nullopt);
+    EXPECT_EQ(awaitTask(client("/sim/bin/missing-gh").authStatus("github.com")), GitHubError::ghNotInstalled());
+    EXPECT_EQ(awaitTask(client("/sim/bin/gh").authStatus("github.com")), std::nullopt);
     ASSERT_EQ(runner_->received().size(), 1u);
     EXPECT_EQ(runner_->received()[0].executableURL, "/sim/bin/gh");
 }
@@ -85,7 +85,7 @@ TEST_F(LiveGitHubClientTest, AnOverrideReplacesTheSearch)
 TEST_F(LiveGitHubClientTest, RunsEachPlanFieldByField)
 {
     auto github = client();
-    awaitTask(github.authStatus());
+    awaitTask(github.authStatus("github.com"));
     awaitTask(github.listRunners(slug()));
     const std::vector<CommandSpec> expected = {
         {gh, authArguments, {}, std::nullopt, 15},
@@ -97,13 +97,27 @@ TEST_F(LiveGitHubClientTest, RunsEachPlanFieldByField)
 TEST_F(LiveGitHubClientTest, ASignInAnswerPastWhatIsKeptIsInvalid)
 {
     runner_->respond(authArguments, CommandRunnerError::outputTooLarge());
-    EXPECT_EQ(awaitTask(client().authStatus()), GitHubError::other("Invalid answer from gh"));
+    EXPECT_EQ(awaitTask(client().authStatus("github.com")), GitHubError::other("Invalid answer from gh"));
+}
+
+TEST_F(LiveGitHubClientTest, AnEnterpriseRepositoryIsAskedOfItsOwnHost)
+{
+    const auto enterprise = *RepoSlug::make("corp", "app", "ghe.example.com");
+    const Arguments signIn = {"auth", "status", "--hostname", "ghe.example.com"};
+    const Arguments list = {"api", "--paginate", "--hostname", "ghe.example.com", "-H", header, "repos/corp/app/actions/runners"};
+    runner_->respond(signIn, ScriptedCommandRunner::failure(1, "You are not logged into any GitHub hosts. Run gh auth login"));
+    runner_->respond(list, ScriptedCommandRunner::failure(1, "gh: Bad credentials (HTTP 401)"));
+    auto github = client();
+    EXPECT_EQ(awaitTask(github.authStatus("ghe.example.com")), GitHubError::signedOut("ghe.example.com"));
+    EXPECT_EQ(awaitTask(github.listRunners(enterprise)),
+              GitHubResult<std::vector<GitHubRunner>>(GitHubError::signedOut("ghe.example.com")));
+    EXPECT_EQ(runner_->receivedArguments(), (std::vector<Arguments>{signIn, list}));
 }
 
 TEST_F(LiveGitHubClientTest, SignInCheckReportsTheHostInNeedsAdmin)
 {
     runner_->respond(authArguments, ScriptedCommandRunner::failure(1, "HTTP 404: Not Found"));
-    EXPECT_EQ(awaitTask(client().authStatus()), GitHubError::needsAdmin("github.com"));
+    EXPECT_EQ(awaitTask(client().authStatus("github.com")), GitHubError::needsAdmin("github.com"));
 }
 
 TEST_F(LiveGitHubClientTest, ListsRunnersInGitHubsOrder)

@@ -103,6 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"api", "-X", "POST", "--hostname", "github.com", "-H", header,
                   "repos/octo-org/build-tools/actions/runners/registration-token"},
                  20},
+        PlanCase{GitHubCLI::authStatusCommand(gh, "ghe.example.com"), {"auth", "status", "--hostname", "ghe.example.com"}, 15},
+        PlanCase{GitHubCLI::listRunnersCommand(gh, *RepoSlug::make("corp", "app", "ghe.example.com")),
+                 {"api", "--paginate", "--hostname", "ghe.example.com", "-H", header, "repos/corp/app/actions/runners"},
+                 20},
+        PlanCase{GitHubCLI::registrationTokenCommand(gh, *RepoSlug::make("corp", "app", "octo.ghe.com")),
+                 {"api", "-X", "POST", "--hostname", "octo.ghe.com", "-H", header,
+                  "repos/corp/app/actions/runners/registration-token"},
+                 20},
         PlanCase{GitHubCLI::removeTokenCommand(gh, slug()),
                  {"api", "-X", "POST", "--hostname", "github.com", "-H", header,
                   "repos/octo-org/build-tools/actions/runners/remove-token"},
@@ -169,6 +177,13 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{1, "gh: Not Found (HTTP 404)", needsAdmin},
         ClassifyCase{2, "", GitHubError::other("gh exited with 2")},
         ClassifyCase{-15, "something else", GitHubError::other("gh exited with -15")}));
+
+TEST(GitHubCLI, SignedOutNamesTheGivenHost)
+{
+    EXPECT_EQ(GitHubCLI::classifyError(1, "gh: Bad credentials (HTTP 401)", "corp/app", "ghe.example.com"),
+              GitHubError::signedOut("ghe.example.com"));
+    EXPECT_NE(GitHubError::signedOut("ghe.example.com"), GitHubError::signedOut());
+}
 
 TEST(GitHubCLI, NeedsAdminNamesTheGivenRepository)
 {

@@ -127,7 +127,7 @@ TEST_P(RealGhFailures, AreClassifiedFromWhatGhPrints)
 
     auto github = client();
     EXPECT_EQ(awaitTask(github.listRunners(slug())), GitHubResult<Runners>(row.listError));
-    EXPECT_EQ(awaitTask(github.authStatus()), row.signInError);
+    EXPECT_EQ(awaitTask(github.authStatus("github.com")), row.signInError);
 }
 
 const auto needsAdmin = GitHubError::needsAdmin(repoName);
@@ -168,6 +168,52 @@ TEST_F(RealGh, AHostThatCannotBeLookedUpIsANetworkError)
     environment["HTTPS_PROXY"] = std::nullopt;
     ScopedEnvironment scoped(environment);
     EXPECT_EQ(awaitTask(client(wrapper).listRunners(slug())), GitHubResult<Runners>(GitHubError::networkError()));
+}
+
+// A GitHub Enterprise Server host: gh speaks https://HOST/api/v3/ there, with GH_ENTERPRISE_TOKEN.
+class RealGhEnterprise : public RealGh {
+protected:
+    static RepoSlug enterpriseSlug() { return *RepoSlug::make("corp", "app", enterpriseHost); }
+
+    void serveEnterprise(json failures = json::array()) const
+    {
+        json fixture = fixtureWith(runnerRecords(2), std::move(failures));
+        fixture["hosts"][enterpriseHost]["repos"]["corp/app"] = {{"runners", runnerRecords(31, 500)}};
+        server_->serve(fixture);
+    }
+};
+
+TEST_F(RealGhEnterprise, SignsInAndListsEveryPageOnItsOwnHost)
+{
+    serveEnterprise();
+    ScopedEnvironment scoped(server_->ghEnvironment());
+    auto github = client();
+    EXPECT_EQ(awaitTask(github.authStatus(enterpriseHost)), std::nullopt);
+    const auto listed = awaitTask(github.listRunners(enterpriseSlug()));
+    ASSERT_TRUE(std::holds_alternative<Runners>(listed));
+    EXPECT_EQ(std::get<Runners>(listed).size(), 31u);
+    EXPECT_EQ(std::get<Runners>(listed).front().id, 500);
+    EXPECT_EQ(awaitTask(github.registrationToken(enterpriseSlug())), GitHubResult<std::string>("TESTTOKENREGISTRATION"));
+}
+
+TEST_F(RealGhEnterprise, ARefusedTokenIsSignedOutOfThatHost)
+{
+    serveEnterprise(json::array({{{"host", enterpriseHost}, {"match", "/actions/"}, {"kind", "unauthorized"}}}));
+    ScopedEnvironment scoped(server_->ghEnvironment());
+    EXPECT_EQ(awaitTask(client().listRunners(enterpriseSlug())),
+              GitHubResult<Runners>(GitHubError::signedOut(enterpriseHost)));
+}
+
+TEST_F(RealGhEnterprise, WithoutItsTokenTheHostIsSignedOut)
+{
+    serveEnterprise();
+    auto environment = server_->ghEnvironment();
+    environment["GH_ENTERPRISE_TOKEN"] = std::nullopt;
+    ScopedEnvironment scoped(environment);
+    auto github = client();
+    EXPECT_EQ(awaitTask(github.listRunners(enterpriseSlug())), GitHubResult<Runners>(GitHubError::signedOut(enterpriseHost)));
+    EXPECT_EQ(awaitTask(github.authStatus(enterpriseHost)), GitHubError::signedOut(enterpriseHost));
+    EXPECT_EQ(awaitTask(github.authStatus("github.com")), std::nullopt) << "github.com keeps its own token";
 }
 
 struct PagingRow {
