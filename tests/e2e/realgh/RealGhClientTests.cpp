@@ -161,7 +161,8 @@ TEST_F(RealGh, AHostThatCannotBeLookedUpIsANetworkError)
     const auto wrapper = server_->folder() / "gh-without-network";
     {
         std::ofstream out(wrapper);
-        out << "#!/bin/sh\nexec unshare -n " << realGh.string() << " \"$@\"\n";
+        // The pure Go resolver: its queries are sockets of the namespace, never a host service's.
+        out << "#!/bin/sh\nexec env GODEBUG=netdns=go unshare -n " << realGh.string() << " \"$@\"\n";
     }
     std::filesystem::permissions(wrapper, std::filesystem::perms(0755));
     auto environment = server_->ghEnvironment();
