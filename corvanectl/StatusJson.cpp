@@ -48,7 +48,7 @@ Json errorJson(const GitHubError& error)
         Json operator()(const GitHubError::RateLimited&) const { return {{"kind", "rateLimited"}}; }
         Json operator()(const GitHubError::Other& e) const { return {{"kind", "other"}, {"message", e.message}}; }
         Json operator()(const GitHubError::GhNotInstalled&) const { return {{"kind", "ghNotInstalled"}}; }
-        Json operator()(const GitHubError::SignedOut&) const { return {{"kind", "signedOut"}}; }
+        Json operator()(const GitHubError::SignedOut& e) const { return {{"kind", "signedOut"}, {"host", e.host}}; }
         Json operator()(const GitHubError::NetworkError&) const { return {{"kind", "networkError"}}; }
     };
     return std::visit(Visitor{}, error.kind);

@@ -101,7 +101,8 @@ TEST(StatusJsonTest, WritesEachGitHubErrorWithItsOwnFields)
         {GitHubError::rateLimited(testNow()), R"({"kind":"rateLimited"})"},
         {GitHubError::other("HTTP 500"), R"({"kind":"other","message":"HTTP 500"})"},
         {GitHubError::ghNotInstalled(), R"({"kind":"ghNotInstalled"})"},
-        {GitHubError::signedOut(), R"({"kind":"signedOut"})"},
+        {GitHubError::signedOut(), R"({"kind":"signedOut","host":"github.com"})"},
+        {GitHubError::signedOut("ghe.example.com"), R"({"kind":"signedOut","host":"ghe.example.com"})"},
         {GitHubError::networkError(), R"({"kind":"networkError"})"},
     };
     for (const Row& row : rows) {

@@ -33,7 +33,7 @@ inline constexpr std::uint32_t userID = 501;
 struct RunnerSpec {
     std::string name;
     std::int64_t agentID = 1;
-    std::string repo = "octo/app"; // owner/repository; empty: an organisation runner
+    std::string repo = "octo/app"; // owner/repository (host/owner/repository off github.com); empty: an organisation runner
     bool withLaunchAgent = true;
     std::string workFolder = "_work";
 };
