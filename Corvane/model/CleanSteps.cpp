@@ -2,6 +2,7 @@
 
 #include "disk/ItemSizes.h"
 #include "filesystem/Paths.h"
+#include "process/ProcessesInsideFolder.h"
 #include "safety/CleanupCheckInput.h"
 #include "state/RunnerFormatting.h"
 
@@ -37,6 +38,8 @@ std::optional<std::int64_t> cleanItem(const PopoverViewModel::CleanItemContext& 
 {
     CleanupCheckInput input{context.item,     context.runnerRoot, context.workFolderName,
                             context.identity, context.processReader->listProcesses(), context.serviceStopped};
+    if (context.identity)
+        input.processesInside = context.processReader->processesWorkingInside(*context.identity);
     const std::int64_t size = measuredSize(*context.fileReader, context.item);
     try {
         context.remover->deleteCleanupItem(input, *context.fileReader);
@@ -44,6 +47,11 @@ std::optional<std::int64_t> cleanItem(const PopoverViewModel::CleanItemContext& 
     } catch (const std::exception&) {
         return std::nullopt; // refused by the guard, or the delete failed
     }
+}
+
+std::filesystem::path resolvedFolder(const FileSystemReader& fileReader, const std::filesystem::path& rootURL)
+{
+    return paths::standardized(fileReader.resolvingSymlinks(rootURL).value_or(rootURL));
 }
 
 bool runnerProcessesRunIn(const std::filesystem::path& rootURL, const std::vector<ProcessInfoSnapshot>& processes)

@@ -40,6 +40,10 @@ std::optional<std::int64_t> cleanItem(const PopoverViewModel::CleanItemContext& 
 // The item's size as the disk measurement counts it; 0 when unreadable.
 std::int64_t measuredSize(const FileSystemReader& fileReader, const std::filesystem::path& item);
 
+// The runner folder with the links on its path resolved: where its programs run from and the path
+// the cleanup guard judges items by. The path as given when it does not resolve.
+std::filesystem::path resolvedFolder(const FileSystemReader& fileReader, const std::filesystem::path& rootURL);
+
 // True while a runner listener or worker runs from inside the folder.
 bool runnerProcessesRunIn(const std::filesystem::path& rootURL, const std::vector<ProcessInfoSnapshot>& processes);
 

@@ -4,6 +4,7 @@
 #include "commands/RunnerControl.h"
 #include "model/ActionSupport.h"
 #include "model/FileRemoving.h"
+#include "process/ProcessesInsideFolder.h"
 #include "services/CommandRunning.h"
 #include "state/RunnerFormatting.h"
 
@@ -24,6 +25,8 @@ RemovalCheckInput PopoverViewModel::removalCheckInput(const RunnerSnapshot& runn
             // no identity: the guard refuses
         }
     }
+    if (input.expectedIdentity)
+        input.processesInside = c.processTable->processesWorkingInside(*input.expectedIdentity);
     if (auto cached = caches_.gitHubStates.find(runner.id); cached != caches_.gitHubStates.end())
         input.gitHubState = cached->second;
     else if (runner.isRegisteredOnGitHub != std::optional(false))

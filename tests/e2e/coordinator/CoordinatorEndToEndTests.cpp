@@ -132,6 +132,28 @@ TEST(CoordinatorOnAMachine, ACleanOfTheInactiveRunnersFreesWhatWasMeasuredAndSta
     m.expectSecretsKept();
 }
 
+TEST(CoordinatorOnAMachine, ARunnerWhoseServiceNamesItsFolderThroughALinkIsOneRunnerThatRunsAndIsCleaned)
+{
+    CoordinatorOnMachine m("symlinked-runner");
+    PopoverViewModel& vm = m.viewModel();
+    ASSERT_TRUE(m.refreshUntil([&] {
+        return vm.runners().size() == 1 && m.snapshot("mac-1").localState.isIdle() && m.snapshot("mac-1").diskUsage;
+    })) << m.describe();
+    const RunnerSnapshot runner = m.snapshot("mac-1");
+    EXPECT_TRUE(fs::is_symlink(runner.rootURL)) << "shown as the service names it";
+    EXPECT_TRUE(runner.launchAgentLabel.has_value());
+    const std::int64_t promised = runner.diskUsage->totalReclaimableBytes();
+    ASSERT_GT(promised, 0);
+
+    m.run(vm.clean({runner}, {CleanupSection::checkouts, CleanupSection::toolCache, CleanupSection::actionsAndTemp,
+                              CleanupSection::oldLogs}));
+
+    EXPECT_EQ(vm.resultBanner(), (Banner{"Freed " + RunnerFormatting::formatSize(promised) + ".", false}));
+    EXPECT_EQ(m.snapshot("mac-1").diskUsage->workCleanableBytes(), 0);
+    EXPECT_EQ(vm.runners().size(), 1u) << m.describe();
+    m.expectSecretsKept();
+}
+
 TEST(CoordinatorOnAMachine, StopStartAndRestartChangeWhatLaunchdReports)
 {
     CoordinatorOnMachine m("idle");

@@ -1,0 +1,191 @@
+// Which processes work inside a folder, decided by identity: every thread's working folder is
+// opened through /proc and walked up with "..", comparing device and inode with the folder's. No
+// path text is read, so a working folder deeper than PATH_MAX or reached through a bind mount of
+// the folder is found as surely as any other.
+#include "process/ProcessesInsideFolder.h"
+#include "services/LiveProcessTable.h"
+#include "services/LiveProcessTableProcFiles_linux.h"
+#include "services/LiveProcessTableReading_linux.h"
+
+#include <cerrno>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvane {
+
+namespace {
+
+using procfiles::ProcPath;
+
+// Far deeper than any real tree; a walk that gets this far is not trusted.
+constexpr int maximumDepth = 1 << 16;
+
+enum class Verdict { outside, inside, unjudged };
+
+std::optional<FileIdentity> identityOf(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<std::int64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Walks up from open folders towards "/", remembering the verdict of every folder passed, so that
+// the many processes working in the same few folders cost one walk.
+class FolderWalk {
+public:
+    explicit FolderWalk(FileIdentity folder) : folder_(folder) {}
+
+    Verdict judge(Descriptor start)
+    {
+        std::vector<FileIdentity> passed;
+        const Verdict verdict = walk(std::move(start), passed);
+        if (verdict != Verdict::unjudged)
+            for (const auto& identity : passed)
+                known_.emplace(identity, verdict);
+        return verdict;
+    }
+
+private:
+    Verdict walk(Descriptor current, std::vector<FileIdentity>& passed)
+    {
+        std::optional<FileIdentity> identity = identityOf(current.get());
+        for (int depth = 0; identity && depth < maximumDepth; ++depth) {
+            if (*identity == folder_)
+                return Verdict::inside;
+            if (auto known = known_.find(*identity); known != known_.end())
+                return known->second;
+            passed.push_back(*identity);
+            Descriptor parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            std::optional<FileIdentity> parentIdentity = parent.get() >= 0 ? identityOf(parent.get()) : std::nullopt;
+            if (parentIdentity == identity)
+                return Verdict::outside; // "/" is its own parent
+            current = std::move(parent);
+            identity = parentIdentity;
+        }
+        return Verdict::unjudged;
+    }
+
+    FileIdentity folder_;
+    std::unordered_map<FileIdentity, Verdict> known_;
+};
+
+// A working folder that could not be opened for lack of rights. Another user's process is out of a
+// user's reach, as one with rights beyond root's own (a container's manager, say) is out of root's:
+// neither is ours to judge. A process of the user's own that is not dumpable could be anywhere.
+Verdict unreadableFolder(int procFD, ProcPath& at, uid_t currentUser)
+{
+    if (currentUser == 0)
+        return Verdict::outside;
+    const std::optional<uid_t> user = procfiles::realUserID(procFD, at("status"));
+    return user == currentUser ? Verdict::unjudged : Verdict::outside;
+}
+
+// A thread's working folder; a thread or process that ended meanwhile (or a zombie, which has no
+// working folder) holds none.
+Verdict judgeThread(int procFD, ProcPath& at, const std::string& thread, uid_t currentUser, FolderWalk& walk)
+{
+    Descriptor folder(::openat(procFD, at("task/" + thread + "/cwd"), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0)
+        return walk.judge(std::move(folder));
+    if (errno == ENOENT || errno == ESRCH)
+        return Verdict::outside;
+    if (errno == EACCES || errno == EPERM)
+        return unreadableFolder(procFD, at, currentUser);
+    return Verdict::unjudged;
+}
+
+// Threads may each have a working folder of their own (unshare(CLONE_FS)), so every one counts.
+Verdict judgeProcess(int procFD, std::string_view pidName, uid_t currentUser, FolderWalk& walk)
+{
+    ProcPath at(pidName);
+    const int tasksFD = ::openat(procFD, at("task"), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tasksFD < 0)
+        return errno == ENOENT || errno == ESRCH ? Verdict::outside : unreadableFolder(procFD, at, currentUser);
+    DIR* tasks = ::fdopendir(tasksFD);
+    if (!tasks) {
+        ::close(tasksFD);
+        return Verdict::unjudged;
+    }
+    Verdict verdict = Verdict::outside;
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (!procfiles::pidFromName(entry->d_name))
+            continue;
+        const Verdict thread = judgeThread(procFD, at, entry->d_name, currentUser, walk);
+        if (thread == Verdict::inside) {
+            verdict = thread;
+            break;
+        }
+        if (thread == Verdict::unjudged)
+            verdict = thread;
+    }
+    ::closedir(tasks);
+    return verdict;
+}
+
+// The record of a process found inside; one that ended right after is still reported by its id.
+ProcessInfoSnapshot recordOf(int procFD, std::string_view pidName, std::int32_t pid, uid_t currentUser)
+{
+    if (auto process = procreading::readProcess(procFD, pidName, pid, currentUser, procreading::Reading::anyUser))
+        return *process;
+    ProcessInfoSnapshot process;
+    process.pid = pid;
+    return process;
+}
+
+} // namespace
+
+ProcessesInsideFolder LiveProcessTable::processesWorkingInside(const FileIdentity& folder) const
+{
+    DIR* listing = ::opendir("/proc");
+    if (!listing)
+        return ProcessesInsideFolder::unknown(folder);
+    ProcessesInsideFolder answer{folder, {}, true};
+    FolderWalk walk(folder);
+    const uid_t currentUser = ::getuid();
+    const int procFD = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        const std::optional<std::int32_t> pid = procfiles::pidFromName(name);
+        if (!pid)
+            continue;
+        const Verdict verdict = judgeProcess(procFD, name, currentUser, walk);
+        if (verdict == Verdict::inside)
+            answer.processes.push_back(recordOf(procFD, name, *pid, currentUser));
+        else if (verdict == Verdict::unjudged)
+            answer.complete = false;
+    }
+    ::closedir(listing);
+    return answer;
+}
+
+} // namespace corvane
