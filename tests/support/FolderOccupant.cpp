@@ -1,5 +1,7 @@
 #include "FolderOccupant.h"
 
+#include "UnprivilegedChild.h"
+
 #include <csignal>
 
 #include <fcntl.h>
@@ -31,10 +33,7 @@ constexpr int readyTimeoutMilliseconds = 60'000;
 FolderOccupant::FolderOccupant(Way way, const std::filesystem::path& folder, std::optional<uid_t> user,
                                const std::filesystem::path& alias, const std::string& sub)
 {
-    std::vector<std::string> arguments{CORVANE_FOLDER_OCCUPANT};
-    if (user)
-        arguments.insert(arguments.end(), {"--user", std::to_string(*user)});
-    arguments.insert(arguments.end(), {modeOf(way), folder.native()});
+    std::vector<std::string> arguments{CORVANE_FOLDER_OCCUPANT, modeOf(way), folder.native()};
     if (way == Way::bindMountAlias)
         arguments.insert(arguments.end(), {alias.native(), sub});
     std::vector<char*> argv;
@@ -46,8 +45,11 @@ FolderOccupant::FolderOccupant(Way way, const std::filesystem::path& folder, std
         return;
     pid_ = ::fork();
     if (pid_ == 0) {
+        // The user changes before the program starts, which leaves it dumpable, as a shell of
+        // that user's is.
         ::dup2(fds[1], STDOUT_FILENO);
-        ::execv(argv[0], argv.data());
+        if (!user || dropRootPrivileges(*user))
+            ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(fds[1]);

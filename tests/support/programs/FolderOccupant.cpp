@@ -1,11 +1,11 @@
 // A process that works inside a folder the way a test asks, says "ready" on standard output once
 // it does, and waits to be ended:
 //
-//   corvane-folder-occupant [--user UID] cwd FOLDER            works in FOLDER
-//   corvane-folder-occupant [--user UID] not-dumpable FOLDER   the same, not dumpable (as programs that guard secrets)
-//   corvane-folder-occupant [--user UID] thread FOLDER         only a thread works there (unshare(CLONE_FS)); the process stays in "/"
-//   corvane-folder-occupant [--user UID] deep FOLDER           works in a chain of folders below FOLDER longer than PATH_MAX, which it removes when ended
-//   corvane-folder-occupant bind FOLDER ALIAS SUB              in a mount namespace of its own, FOLDER bound at ALIAS; works in ALIAS/SUB
+//   corvane-folder-occupant cwd FOLDER              works in FOLDER
+//   corvane-folder-occupant not-dumpable FOLDER     the same, not dumpable (as programs that guard secrets)
+//   corvane-folder-occupant thread FOLDER           only a thread works there (unshare(CLONE_FS)); the process stays in "/"
+//   corvane-folder-occupant deep FOLDER             works in a chain of folders below FOLDER longer than PATH_MAX, which it removes when ended
+//   corvane-folder-occupant bind FOLDER ALIAS SUB   in a mount namespace of its own, FOLDER bound at ALIAS; works in ALIAS/SUB
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -15,7 +15,6 @@
 #include <thread>
 
 #include <climits>
-#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -89,19 +88,12 @@ int throughBindMount(const char* folder, const char* alias, const char* sub)
     return 0;
 }
 
-bool dropTo(uid_t user) { return ::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0; }
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::signal(SIGTERM, onEnd);
-    int first = 1;
-    if (argc > 2 && std::string(argv[1]) == "--user") {
-        if (!dropTo(static_cast<uid_t>(std::strtoul(argv[2], nullptr, 10))))
-            fail("setuid");
-        first = 3;
-    }
+    const int first = 1;
     if (argc < first + 2)
         return 64;
     const std::string mode = argv[first];
