@@ -2,8 +2,9 @@
 // owner of the open file, command name, parent, CPU times, start, resident memory) and the "exe"
 // and "cwd" links; the refresh cycle's reading takes the "exe" link only of processes named like
 // the runner's programs, and no "cwd". Other users' processes cost an open "stat" and a read of
-// the "exe" link (as root) or of "cmdline", unless they are runner listeners; a process whose
-// files are root's costs a read of "status" besides, to learn its real user.
+// the "exe" link (as root) or of "cmdline", unless they are runner listeners; for a user other than
+// root, a process whose files are root's costs a read of "status" besides in the full reading, to
+// learn its real user.
 #include "services/LiveProcessTable.h"
 
 #include "filesystem/Paths.h"
@@ -128,12 +129,12 @@ std::string absoluteArgumentZero(int procFD, const char* cmdlinePath)
 }
 
 // Another user's process is of interest only as a runner listener, known by its program's file
-// name: the "exe" link's where that can be read (as root), argv[0]'s otherwise. Not by the kernel's
-// command name, which is the name the program was started under (a link's, say), cut to 15 bytes.
-// The listener's path, or "" for any other process.
-std::string listenerExecutable(int procFD, ProcPath& at)
+// name: the "exe" link's where that can be read (only root may), argv[0]'s otherwise. Not by the
+// kernel's command name, which is the name the program was started under (a link's, say), cut to
+// 15 bytes. The listener's path, or "" for any other process.
+std::string listenerExecutable(int procFD, ProcPath& at, bool mayReadLinks)
 {
-    std::string executable = readLinkText(procFD, at("exe"));
+    std::string executable = mayReadLinks ? readLinkText(procFD, at("exe")) : std::string();
     if (executable.empty())
         executable = absoluteArgumentZero(procFD, at("cmdline"));
     return paths::lastPathComponent(executable) == listenerName ? executable : std::string();
@@ -141,13 +142,15 @@ std::string listenerExecutable(int procFD, ProcPath& at)
 
 // Whose the process is. Its files are its effective user's while it is dumpable, and root's when
 // it is not (a program that guards secrets, or one started with other rights, like sudo): then the
-// real user in "status" says. Root reading the table for a refresh takes root's files as root's own,
-// which spares a read of "status" for each of root's many processes; it asks only for a runner's
-// program, whose owner decides whether it may be managed (see readProcess).
+// real user in "status" says whether it is ours. The refresh reading spares that read for each of
+// root's many processes, and takes a process of ours that is not dumpable for root's: nothing it
+// serves (finding runners, sampling them) runs undumpable. Root reading the whole table takes root's
+// files for root's too; only a process reported as found inside a folder is always asked.
 std::optional<uid_t> userOf(const ProcFile& stat, int procFD, ProcPath& at, uid_t currentUser, Reading reading)
 {
     std::optional<uid_t> owner = stat.isOpen() ? stat.owner() : std::nullopt;
-    if (owner == uid_t{0} && !(reading == Reading::forRefresh && currentUser == 0))
+    const bool ask = reading == Reading::anyUser || (reading == Reading::full && currentUser != 0);
+    if (owner == uid_t{0} && ask)
         return realUserID(procFD, at("status")).value_or(0);
     return owner;
 }
@@ -177,12 +180,13 @@ std::optional<ProcessInfoSnapshot> readProcess(int procFD, std::string_view pidN
 {
     ProcPath at(pidName);
     const ProcFile stat(procFD, at("stat"));
-    std::optional<uid_t> user = userOf(stat, procFD, at, currentUser, reading);
+    const std::optional<uid_t> user = userOf(stat, procFD, at, currentUser, reading);
     if (!user)
         return std::nullopt;
     ProcessInfoSnapshot process;
     const bool filtered = reading != Reading::anyUser;
-    if (filtered && *user != currentUser && (process.executablePath = listenerExecutable(procFD, at)).empty())
+    if (filtered && *user != currentUser
+        && (process.executablePath = listenerExecutable(procFD, at, currentUser == 0)).empty())
         return std::nullopt;
     char statLine[1024];
     const ssize_t count = stat.read(statLine, sizeof statLine);
@@ -193,14 +197,8 @@ std::optional<ProcessInfoSnapshot> readProcess(int procFD, std::string_view pidN
     const auto fields = parseStat(line);
     if (!name || !fields)
         return std::nullopt;
-    const bool runnerProgram = namedLikeRunnerProgram(*name);
-    if (process.executablePath.empty() && (reading != Reading::forRefresh || runnerProgram))
+    if (process.executablePath.empty() && (reading != Reading::forRefresh || namedLikeRunnerProgram(*name)))
         process.executablePath = readLinkText(procFD, at("exe"));
-    if (reading == Reading::forRefresh && *user == 0 && currentUser == 0 && runnerProgram) {
-        user = realUserID(procFD, at("status")).value_or(0);
-        if (*user != currentUser && paths::lastPathComponent(process.executablePath) != listenerName)
-            return std::nullopt;
-    }
     process.pid = pid;
     process.uid = *user;
     setFigures(process, *fields);
