@@ -1,13 +1,16 @@
 // Which processes work inside a folder, decided by identity: every thread's working folder is
 // opened through /proc and walked up with "..", comparing device and inode with the folder's. No
 // path text is read, so a working folder deeper than PATH_MAX or reached through a bind mount of
-// the folder is found as surely as any other.
+// the folder is found as surely as any other. The walk passes the folder only when the process
+// reached its working folder from above it: a sub-folder bound on its own elsewhere (a container
+// job's volume) leads up to where it is mounted instead.
 #include "process/ProcessesInsideFolder.h"
 #include "services/LiveProcessTable.h"
 #include "services/LiveProcessTableProcFiles_linux.h"
 #include "services/LiveProcessTableReading_linux.h"
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -16,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace corvane {
@@ -29,12 +33,33 @@ constexpr int maximumDepth = 1 << 16;
 
 enum class Verdict { outside, inside, unjudged };
 
-std::optional<FileIdentity> identityOf(int fd)
+// A folder as reached: its identity, and the mount it was reached through. The way up depends on
+// the mount (".." of a bind mount's root leads to where it is mounted), so a verdict holds for a
+// folder only as reached through the same mount.
+struct Place {
+    FileIdentity identity;
+    std::uint64_t mount = 0;
+    bool mountKnown = false;
+
+    bool operator==(const Place&) const = default;
+};
+
+struct PlaceHash {
+    std::size_t operator()(const Place& place) const noexcept
+    {
+        return std::hash<FileIdentity>{}(place.identity) * 31u ^ std::hash<std::uint64_t>{}(place.mount);
+    }
+};
+
+std::optional<Place> placeOf(int fd)
 {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0)
+    struct statx status {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &status) != 0)
         return std::nullopt;
-    return FileIdentity{static_cast<std::int64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    return Place{{static_cast<std::int64_t>(makedev(status.stx_dev_major, status.stx_dev_minor)),
+                  static_cast<std::uint64_t>(status.stx_ino)},
+                 status.stx_mnt_id,
+                 (status.stx_mask & STATX_MNT_ID) != 0};
 }
 
 class Descriptor {
@@ -67,36 +92,37 @@ public:
 
     Verdict judge(Descriptor start)
     {
-        std::vector<FileIdentity> passed;
+        std::vector<Place> passed;
         const Verdict verdict = walk(std::move(start), passed);
         if (verdict != Verdict::unjudged)
-            for (const auto& identity : passed)
-                known_.emplace(identity, verdict);
+            for (const auto& place : passed)
+                if (place.mountKnown)
+                    known_.emplace(place, verdict);
         return verdict;
     }
 
 private:
-    Verdict walk(Descriptor current, std::vector<FileIdentity>& passed)
+    Verdict walk(Descriptor current, std::vector<Place>& passed)
     {
-        std::optional<FileIdentity> identity = identityOf(current.get());
-        for (int depth = 0; identity && depth < maximumDepth; ++depth) {
-            if (*identity == folder_)
+        std::optional<Place> place = placeOf(current.get());
+        for (int depth = 0; place && depth < maximumDepth; ++depth) {
+            if (place->identity == folder_)
                 return Verdict::inside;
-            if (auto known = known_.find(*identity); known != known_.end())
+            if (auto known = known_.find(*place); known != known_.end())
                 return known->second;
-            passed.push_back(*identity);
+            passed.push_back(*place);
             Descriptor parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-            std::optional<FileIdentity> parentIdentity = parent.get() >= 0 ? identityOf(parent.get()) : std::nullopt;
-            if (parentIdentity == identity)
+            std::optional<Place> above = parent.get() >= 0 ? placeOf(parent.get()) : std::nullopt;
+            if (above == place)
                 return Verdict::outside; // "/" is its own parent
             current = std::move(parent);
-            identity = parentIdentity;
+            place = above;
         }
         return Verdict::unjudged;
     }
 
     FileIdentity folder_;
-    std::unordered_map<FileIdentity, Verdict> known_;
+    std::unordered_map<Place, Verdict, PlaceHash> known_;
 };
 
 // A working folder that could not be opened for lack of rights. Another user's process is out of a

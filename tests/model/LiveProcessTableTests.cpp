@@ -324,5 +324,23 @@ TEST(LiveProcessTable, FindsEveryProcessWorkingInsideAFolderByItsIdentity)
     }
 }
 
+// A walk up from a sub-folder bound on its own elsewhere ends where it is mounted; what it passed
+// must not be taken as elsewhere for a process that reached the same folders through the folder.
+TEST(LiveProcessTable, ASubFolderBoundElsewhereHidesNoOtherProcessWorkingThere)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a bind mount needs root";
+    TemporaryFolder folder;
+    const fs::path runner = folder.makeFolder("runner");
+    const fs::path repo = folder.makeFolder("runner/_work/repo");
+    testing::FolderOccupant throughTheVolume(Way::bindMountAlias, runner / "_work", std::nullopt, folder.makeFolder("volume"),
+                                             "repo");
+    testing::FolderOccupant throughTheFolder(Way::workingDirectory, repo);
+    ASSERT_TRUE(throughTheVolume.ready() && throughTheFolder.ready());
+
+    const auto answer = LiveProcessTable().processesWorkingInside(identityOf(runner));
+    EXPECT_TRUE(find(answer.processes, throughTheFolder.pid()));
+}
+
 } // namespace
 } // namespace corvane
