@@ -141,6 +141,25 @@ TEST_F(RemoveTest, APlistLeftBehindByTheUninstallMakesTheGuardRefuse)
     expectFinished({"Could not remove dropped-1.", true}, false);
 }
 
+TEST_F(RemoveTest, AProcessFoundWorkingInsideOrOneTheTableCouldNotJudgeMakesTheGuardRefuse)
+{
+    ProcessInfoSnapshot shell;
+    shell.pid = 4242;
+    shell.executablePath = "/bin/zsh";
+    for (bool everyProcessJudged : {true, false}) {
+        SCOPED_TRACE(everyProcessJudged ? "a shell working inside" : "a process the table could not judge");
+        const RunnerSnapshot runner = droppedRunner();
+        h.processes->setProcessesWorkingInside(everyProcessJudged ? std::vector{shell} : std::vector<ProcessInfoSnapshot>{},
+                                               everyProcessJudged);
+
+        remove(runner);
+
+        EXPECT_TRUE(h.files->fileExists(root));
+        EXPECT_TRUE(h.remover->trashed().empty());
+        expectFinished({"Could not remove dropped-1.", true}, false);
+    }
+}
+
 TEST_F(RemoveTest, AFolderTheTrashLeavesInPlaceIsAPartialRemovalThatStillRebuilds)
 {
     const RunnerSnapshot runner = droppedRunner();
