@@ -15,10 +15,11 @@ public:
     std::vector<ProcessInfoSnapshot> listProcessesForRefresh() const override;
     // Walks up from every thread's working folder, comparing device and inode with the folder's:
     // exact whatever the length of the path or the way (a bind mount) the process reached it. A
-    // process is judged when its working folder can be opened: any process as root, the user's own
-    // otherwise; one of the user's own that cannot be (a program that is not dumpable) leaves the
-    // answer incomplete. Costs an open and a stat per thread and per folder on the way up, each
-    // folder walked once per call; meant for the guards, not for the refresh cycle.
+    // process is judged when its working folder can be opened: any process as root (but one with
+    // rights beyond root's own), the user's own otherwise; one of the user's own that cannot be (a
+    // program that is not dumpable) leaves the answer incomplete. Costs an open and a stat per
+    // thread and per folder on the way up, each folder walked once per call; meant for the guards,
+    // not for the refresh cycle.
     ProcessesInsideFolder processesWorkingInside(const FileIdentity& folder) const override;
 };
 

@@ -1,17 +1,18 @@
 // Which processes work inside a folder, decided by identity: every thread's working folder is
 // opened through /proc and walked up with "..", comparing device and inode with the folder's. No
 // path text is read, so a working folder deeper than PATH_MAX or reached through a bind mount of
-// the folder is found as surely as any other. The walk passes the folder only when the process
-// reached its working folder from above it: a sub-folder bound on its own elsewhere (a container
-// job's volume) leads up to where it is mounted instead.
+// the folder is found as surely as any other; so is one in a sub-folder bound on its own elsewhere
+// (a container job's volume), whose way up root follows through the file system's own folders.
 #include "process/ProcessesInsideFolder.h"
 #include "services/LiveProcessTable.h"
 #include "services/LiveProcessTableProcFiles_linux.h"
 #include "services/LiveProcessTableReading_linux.h"
 
 #include <cerrno>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -84,6 +85,70 @@ private:
     int fd_;
 };
 
+// "\040" and the like in a mount point of mountinfo stand for the octal byte.
+std::string unescaped(std::string_view text)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size()) {
+            plain += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
+            i += 3;
+        } else {
+            plain += text[i];
+        }
+    }
+    return plain;
+}
+
+// A mount, in our own namespace, of a file system at that file system's root. A folder reached
+// through a bind mount of one of its sub-folders (a container job's volume, say) is opened again
+// through it by its file handle, and the walk goes on through the file system's own folders above
+// it. Opening by handle is for root only; for anyone else there is no anchor.
+class FileSystemAnchor {
+public:
+    explicit FileSystemAnchor(std::int64_t device)
+    {
+        std::ifstream mounts("/proc/self/mountinfo");
+        const std::string wanted = std::to_string(major(static_cast<dev_t>(device))) + ":"
+                                 + std::to_string(minor(static_cast<dev_t>(device)));
+        std::string id, parent, numbers, root, point;
+        std::string rest;
+        while (mounts >> id >> parent >> numbers >> root >> point && std::getline(mounts, rest)) {
+            if (numbers != wanted || root != "/")
+                continue;
+            // Opened for reading: open_by_handle_at takes no O_PATH descriptor for the mount.
+            Descriptor candidate(::open(unescaped(point).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            // A mount point hidden under another mount opens that one instead.
+            const std::optional<Place> place = candidate.get() >= 0 ? placeOf(candidate.get()) : std::nullopt;
+            if (place && place->mountKnown && std::to_string(place->mount) == id) {
+                mount_ = std::move(candidate);
+                mountID_ = place->mount;
+                return;
+            }
+        }
+    }
+
+    // The folder open at `fd`, reached again through the anchor; nothing when it cannot be, or
+    // when `fd` was reached through the anchor already.
+    std::optional<Descriptor> reopen(int fd, const Place& place) const
+    {
+        if (mount_.get() < 0 || place.mount == mountID_)
+            return std::nullopt;
+        alignas(file_handle) unsigned char storage[sizeof(file_handle) + MAX_HANDLE_SZ];
+        auto* handle = reinterpret_cast<file_handle*>(storage);
+        handle->handle_bytes = MAX_HANDLE_SZ;
+        int mountOfHandle = 0;
+        if (::name_to_handle_at(fd, "", handle, &mountOfHandle, AT_EMPTY_PATH) != 0)
+            return std::nullopt;
+        Descriptor again(::open_by_handle_at(mount_.get(), handle, O_PATH | O_DIRECTORY | O_CLOEXEC));
+        return again.get() >= 0 ? std::optional(std::move(again)) : std::nullopt;
+    }
+
+private:
+    Descriptor mount_{-1};
+    std::uint64_t mountID_ = 0;
+};
+
 // Walks up from open folders towards "/", remembering the verdict of every folder passed, so that
 // the many processes working in the same few folders cost one walk.
 class FolderWalk {
@@ -113,6 +178,12 @@ private:
             passed.push_back(*place);
             Descriptor parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
             std::optional<Place> above = parent.get() >= 0 ? placeOf(parent.get()) : std::nullopt;
+            if (above && (above == place || above->mount != place->mount))
+                if (auto again = reanchored(current.get(), *place)) {
+                    current = std::move(again->first);
+                    place = again->second;
+                    continue;
+                }
             if (above == place)
                 return Verdict::outside; // "/" is its own parent
             current = std::move(parent);
@@ -121,7 +192,23 @@ private:
         return Verdict::unjudged;
     }
 
+    // At the root of a mount of the folder's file system: the same folder through the anchor, so
+    // that the walk climbs the file system's folders rather than where the mount was made.
+    std::optional<std::pair<Descriptor, Place>> reanchored(int fd, const Place& place)
+    {
+        if (place.identity.deviceID != folder_.deviceID)
+            return std::nullopt;
+        if (!anchor_)
+            anchor_.emplace(folder_.deviceID);
+        std::optional<Descriptor> again = anchor_->reopen(fd, place);
+        std::optional<Place> there = again ? placeOf(again->get()) : std::nullopt;
+        if (!there || there->mount == place.mount)
+            return std::nullopt;
+        return std::pair(std::move(*again), *there);
+    }
+
     FileIdentity folder_;
+    std::optional<FileSystemAnchor> anchor_;
     std::unordered_map<Place, Verdict, PlaceHash> known_;
 };
 

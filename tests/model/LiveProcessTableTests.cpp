@@ -324,9 +324,10 @@ TEST(LiveProcessTable, FindsEveryProcessWorkingInsideAFolderByItsIdentity)
     }
 }
 
-// A walk up from a sub-folder bound on its own elsewhere ends where it is mounted; what it passed
-// must not be taken as elsewhere for a process that reached the same folders through the folder.
-TEST(LiveProcessTable, ASubFolderBoundElsewhereHidesNoOtherProcessWorkingThere)
+// A sub-folder bound on its own elsewhere (a container job's volume) is inside the folder all the
+// same; and what a walk up from there passed is not taken as elsewhere for a process that reached
+// the same folders through the folder itself.
+TEST(LiveProcessTable, AProcessWorkingInASubFolderBoundElsewhereIsFoundAndHidesNoOther)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a bind mount needs root";
@@ -339,6 +340,7 @@ TEST(LiveProcessTable, ASubFolderBoundElsewhereHidesNoOtherProcessWorkingThere)
     ASSERT_TRUE(throughTheVolume.ready() && throughTheFolder.ready());
 
     const auto answer = LiveProcessTable().processesWorkingInside(identityOf(runner));
+    EXPECT_TRUE(find(answer.processes, throughTheVolume.pid()));
     EXPECT_TRUE(find(answer.processes, throughTheFolder.pid()));
 }
 

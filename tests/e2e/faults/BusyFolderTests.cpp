@@ -1,6 +1,6 @@
 // A process working inside a runner folder in a way only the folder's identity shows: another
 // user's, deeper than PATH_MAX, a thread with a working folder of its own, through a bind mount of
-// the folder, or one that is not dumpable. While it works there, a clean deletes nothing of the
+// the folder or of its work folder alone (a container job's volume), or one that is not dumpable. While it works there, a clean deletes nothing of the
 // folder and a removal leaves it where it is.
 
 #include "FaultSeams.h"
@@ -26,6 +26,7 @@ struct OccupantRow {
     const char* name;
     Way way;
     bool anotherUser = false;
+    bool volume = false; // a bind mount of the work folder alone, as a container job has
 };
 
 const std::set<CleanupSection> everySection{CleanupSection::checkouts, CleanupSection::toolCache,
@@ -48,7 +49,8 @@ std::unique_ptr<testing::FolderOccupant> occupy(const OccupantRow& row, const fs
     if (row.way != Way::bindMountAlias)
         return std::make_unique<testing::FolderOccupant>(row.way, work, user);
     fs::create_directories(alias);
-    return std::make_unique<testing::FolderOccupant>(row.way, root, user, alias, fs::relative(work, root).string());
+    const fs::path bound = row.volume ? root / "_work" : root;
+    return std::make_unique<testing::FolderOccupant>(row.way, bound, user, alias, fs::relative(work, bound).string());
 }
 
 void PrintTo(const OccupantRow& row, std::ostream* out) { *out << row.name; }
@@ -97,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, ProcessWorkingInsideARunnerFolder,
                                            OccupantRow{"deeperThanPathMax", Way::deeperThanPathMax},
                                            OccupantRow{"aThreadOfItsOwn", Way::threadOnly},
                                            OccupantRow{"throughABindMount", Way::bindMountAlias},
+                                           OccupantRow{"inAVolumeOfTheWorkFolder", Way::bindMountAlias, false, true},
                                            OccupantRow{"notDumpable", Way::notDumpable}),
                          [](const ::testing::TestParamInfo<OccupantRow>& row) { return std::string(row.param.name); });
 
