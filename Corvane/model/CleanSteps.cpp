@@ -4,6 +4,7 @@
 #include "filesystem/Paths.h"
 #include "process/ProcessesInsideFolder.h"
 #include "safety/CleanupCheckInput.h"
+#include "services/FileRemoverError.h"
 #include "state/RunnerFormatting.h"
 
 #include <algorithm>
@@ -34,18 +35,19 @@ std::int64_t measuredSize(const FileSystemReader& fileReader, const std::filesys
     }
 }
 
-std::optional<std::int64_t> cleanItem(const PopoverViewModel::CleanItemContext& context)
+ItemOutcome cleanItem(const PopoverViewModel::CleanItemContext& context)
 {
     CleanupCheckInput input{context.item,     context.runnerRoot, context.workFolderName,
                             context.identity, context.processReader->listProcesses(), context.serviceStopped};
     if (context.identity)
         input.processesInside = context.processReader->processesWorkingInside(*context.identity);
-    const std::int64_t size = measuredSize(*context.fileReader, context.item);
     try {
-        context.remover->deleteCleanupItem(input, *context.fileReader);
-        return size;
+        return {context.remover->deleteCleanupItem(input, *context.fileReader), true};
+    } catch (const FileRemoverError& error) {
+        const auto* failed = std::get_if<FileRemoverError::DeleteFailed>(&error.kind());
+        return {failed ? failed->freedBytes : 0, false};
     } catch (const std::exception&) {
-        return std::nullopt; // refused by the guard, or the delete failed
+        return {}; // refused by the guard
     }
 }
 
