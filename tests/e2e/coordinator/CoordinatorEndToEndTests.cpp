@@ -246,6 +246,28 @@ TEST(CoordinatorOnAMachine, StopStartAndRestartChangeWhatLaunchdReports)
     m.expectSecretsKept();
 }
 
+TEST(CoordinatorOnAMachine, ADroppedRunnerReachedThroughALinkIsStillNotMovedToTheTrash)
+{
+    sim::RunnerSpec linked = runnerNamed("mac-1");
+    linked.linkedAs = "links/mac-1";
+    linked.registered = false;
+    sim::ScenarioSpec spec{"linked-dropped", "a dropped runner whose service names its folder through a link", {}, {},
+                           true, std::nullopt};
+    spec.runners = {linked};
+    CoordinatorOnMachine m(spec);
+    PopoverViewModel& vm = m.viewModel();
+    ASSERT_TRUE(m.refreshUntil([&] { return vm.runners().size() == 1 && vm.unregisteredRunners().size() == 1; }))
+        << m.describe();
+    const RunnerSnapshot runner = m.snapshot("mac-1");
+
+    m.run(vm.remove(runner));
+
+    EXPECT_EQ(vm.resultBanner(), (Banner{"Could not remove mac-1.", true}));
+    EXPECT_TRUE(fs::exists(fs::canonical(runner.rootURL) / ".runner"));
+    EXPECT_FALSE(fs::exists(m.sandbox().paths().dataHome() / "Trash" / "files" / "mac-1"));
+    m.expectSecretsKept();
+}
+
 TEST(CoordinatorOnAMachine, RemovingTheDroppedRunnerPutsItsFolderInTheTrashAndItsPlistIsGone)
 {
     CoordinatorOnMachine m("dropped");
