@@ -120,7 +120,7 @@ QCoro::Task<CleanSteps::Tally> PopoverViewModel::cleanRunner(RunnerSnapshot runn
     }
     if (self)
         setCleanProgressText("Waiting for " + runner.name + " to stop");
-    const bool quiet = co_await waitUntilStopped(c, runner.rootURL);
+    const bool quiet = co_await waitUntilStopped(c, CleanSteps::resolvedFolder(*c->fileReader, runner.rootURL));
     if (!quiet)
         tally.didNotStop.push_back(runner.name);
     else if (self)
@@ -134,7 +134,7 @@ QCoro::Task<CleanSteps::Tally> PopoverViewModel::cleanRunner(RunnerSnapshot runn
         if (back) {
             if (self)
                 setCleanProgressText("Waiting for " + runner.name + " to come back");
-            back = co_await waitUntilBack(c, runner.rootURL);
+            back = co_await waitUntilBack(c, CleanSteps::resolvedFolder(*c->fileReader, runner.rootURL));
         }
         if (!back)
             tally.failedToRestart.push_back(runner.name);
@@ -149,7 +149,9 @@ QCoro::Task<CleanSteps::Tally> PopoverViewModel::deleteCleanupItems(RunnerSnapsh
     const auto c = collaborators_;
     CleanSteps::Tally tally;
     const std::optional<FileIdentity> identity = expectedIdentity(*c, runner);
-    const CleanupPlan plan = CleanupPlanBuilder::build(runner.rootURL, runner.workFolderName, sections, *c->fileReader);
+    // Planned below the resolved folder, the only path the guard lets items through by.
+    const CleanupPlan plan = CleanupPlanBuilder::build(CleanSteps::resolvedFolder(*c->fileReader, runner.rootURL),
+                                                       runner.workFolderName, sections, *c->fileReader);
     const std::size_t count = plan.itemsToDelete.size();
     for (std::size_t j = 0; j < count && self; ++j) {
         const std::filesystem::path& item = plan.itemsToDelete[j];

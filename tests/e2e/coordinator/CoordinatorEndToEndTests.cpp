@@ -134,6 +134,28 @@ TEST(CoordinatorOnAMachine, ACleanOfTheInactiveRunnersFreesWhatWasMeasuredAndSta
     m.expectSecretsKept();
 }
 
+TEST(CoordinatorOnAMachine, ARunnerWhoseServiceNamesItsFolderThroughALinkIsOneRunnerThatRunsAndIsCleaned)
+{
+    CoordinatorOnMachine m("symlinked-runner");
+    PopoverViewModel& vm = m.viewModel();
+    ASSERT_TRUE(m.refreshUntil([&] {
+        return vm.runners().size() == 1 && m.snapshot("mac-1").localState.isIdle() && m.snapshot("mac-1").diskUsage;
+    })) << m.describe();
+    const RunnerSnapshot runner = m.snapshot("mac-1");
+    EXPECT_TRUE(fs::is_symlink(runner.rootURL)) << "shown as the service names it";
+    EXPECT_TRUE(runner.launchAgentLabel.has_value());
+    const std::int64_t promised = runner.diskUsage->totalReclaimableBytes();
+    ASSERT_GT(promised, 0);
+
+    m.run(vm.clean({runner}, {CleanupSection::checkouts, CleanupSection::toolCache, CleanupSection::actionsAndTemp,
+                              CleanupSection::oldLogs}));
+
+    EXPECT_EQ(vm.resultBanner(), (Banner{"Freed " + RunnerFormatting::formatSize(promised) + ".", false}));
+    EXPECT_EQ(m.snapshot("mac-1").diskUsage->workCleanableBytes(), 0);
+    EXPECT_EQ(vm.runners().size(), 1u) << m.describe();
+    m.expectSecretsKept();
+}
+
 // Every entry below `folder`, relative and sorted; links are listed, never followed.
 std::vector<std::string> treeOf(const fs::path& folder)
 {
@@ -221,6 +243,28 @@ TEST(CoordinatorOnAMachine, StopStartAndRestartChangeWhatLaunchdReports)
     ASSERT_TRUE(restarted.has_value());
     EXPECT_NE(restarted, started);
     EXPECT_EQ(vm.screen(), PopoverViewModel::Screen::popover());
+    m.expectSecretsKept();
+}
+
+TEST(CoordinatorOnAMachine, ADroppedRunnerReachedThroughALinkIsStillNotMovedToTheTrash)
+{
+    sim::RunnerSpec linked = runnerNamed("mac-1");
+    linked.linkedAs = "links/mac-1";
+    linked.registered = false;
+    sim::ScenarioSpec spec{"linked-dropped", "a dropped runner whose service names its folder through a link", {}, {},
+                           true, std::nullopt};
+    spec.runners = {linked};
+    CoordinatorOnMachine m(spec);
+    PopoverViewModel& vm = m.viewModel();
+    ASSERT_TRUE(m.refreshUntil([&] { return vm.runners().size() == 1 && vm.unregisteredRunners().size() == 1; }))
+        << m.describe();
+    const RunnerSnapshot runner = m.snapshot("mac-1");
+
+    m.run(vm.remove(runner));
+
+    EXPECT_EQ(vm.resultBanner(), (Banner{"Could not remove mac-1: a symbolic link lies on the way to its folder.", true}));
+    EXPECT_TRUE(fs::exists(fs::canonical(runner.rootURL) / ".runner"));
+    EXPECT_FALSE(fs::exists(m.sandbox().paths().dataHome() / "Trash" / "files" / "mac-1"));
     m.expectSecretsKept();
 }
 

@@ -240,6 +240,32 @@ TEST_F(CleanTest, ItemsTheGuardRefusesOrThatFailToDeleteAreSkippedAndNotCounted)
     EXPECT_EQ(vm().resultBanner(), (Banner{"Freed 0 MB (3 item(s) skipped).", false}));
 }
 
+TEST_F(CleanTest, AProcessFoundWorkingInsideOrOneTheTableCouldNotJudgeSkipsEveryItem)
+{
+    struct Row {
+        const char* name;
+        std::vector<ProcessInfoSnapshot> workingInside;
+        bool everyProcessJudged;
+    };
+    ProcessInfoSnapshot shell;
+    shell.pid = 4242;
+    shell.executablePath = "/bin/zsh";
+    const Row rows[] = {
+        {"a shell working inside", {shell}, true},
+        {"a process the table could not judge", {}, false},
+    };
+    const RunnerSpec offline{"offline-1", 4};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        addCleanableRunner(offline);
+        h.fullRefresh();
+        h.processes->setProcessesWorkingInside(row.workingInside, row.everyProcessJudged);
+        clean({h.snapshot(offline.name)});
+        EXPECT_EQ(vm().resultBanner(), (Banner{"Freed 0 MB (2 item(s) skipped).", false}));
+        EXPECT_EQ(h.remover->deleted(), std::vector<std::string>{});
+    }
+}
+
 TEST_F(CleanTest, AnItemDeletedPartWayIsSkippedAndWhatWentCounts)
 {
     const RunnerSpec offline{"offline-1", 4};
