@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 namespace corvane::sim {
 
 int svcMain(const std::vector<std::string>& args);
+int systemdCliMain(const std::vector<std::string>& args);
 
 namespace {
 
@@ -229,6 +230,8 @@ int simCliMain(int argc, char** argv)
     Args args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "svc")
         return svcMain(Args(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "systemd")
+        return systemdCliMain(Args(args.begin() + 1, args.end()));
     auto command = args.empty() ? commands().end() : commands().find(args[0]);
     if (command == commands().end() || args.size() < command->second.minimumArgs)
         return usage();
