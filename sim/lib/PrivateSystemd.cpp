@@ -50,8 +50,11 @@ std::optional<std::string> findUnavailable()
     std::error_code error;
     if (!fs::is_directory("/etc/systemd/system", error))
         return "no /etc/systemd/system to put the sandbox's units over";
-    if (!ownCgroup2Folder())
+    auto cgroup = ownCgroup2Folder();
+    if (!cgroup)
         return "no cgroup2 hierarchy to give a private systemd a cgroup of its own";
+    if (::access(cgroup->c_str(), W_OK) != 0)
+        return "cannot make a cgroup for a private systemd in " + cgroup->string() + ": " + std::strerror(errno);
     return namespacesRefused();
 }
 

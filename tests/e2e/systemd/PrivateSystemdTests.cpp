@@ -25,7 +25,7 @@ const sim::PrivateSystemd::User nobody{65534, 65534};
 
 sim::ScenarioSpec noRunners()
 {
-    return {"no-runners", "a systemd machine without runners", {}, {}, true, std::nullopt};
+    return {"no-runners", "a systemd machine without runners", {}, {}, true, std::nullopt, sim::ServiceManager::systemd};
 }
 
 std::string procField(pid_t pid, const std::string& file, const std::string& key)
@@ -157,4 +157,21 @@ TEST(PrivateSystemd, EndsWhenTheProcessThatBootedItIsKilled)
 
     EXPECT_TRUE(sim::pollUntil(patience, [&] { return !sim::isAliveNotZombie(manager); }));
     EXPECT_TRUE(sim::pollUntil(patience, [&] { return !fs::exists(cgroup); })) << cgroup;
+}
+
+TEST(PrivateSystemd, RunsTheCallingTestAgainInsideTheMachine)
+{
+    if (auto inside = insideSystemdMachine()) {
+        EXPECT_EQ(sim::readTextFile("/proc/1/comm"), "systemd\n");
+        EXPECT_TRUE(fs::is_directory("/run/systemd/system"));
+        EXPECT_EQ(fs::path(std::getenv("HOME")), inside->paths().home());
+        EXPECT_EQ(std::getenv("CORVANE_LAUNCHCTL"), nullptr);
+        EXPECT_TRUE(fs::equivalent("/etc/systemd/system", inside->paths().systemdUnits()));
+        return;
+    }
+    CORVANE_SKIP_UNLESS_PRIVATE_SYSTEMD();
+    SystemdMachine machine(noRunners());
+    ToolRun inner = machine.runCurrentTestInside();
+    EXPECT_EQ(inner.exitCode, 0) << inner.out << inner.err;
+    EXPECT_NE(inner.out.find("[  PASSED  ] 1 test."), std::string::npos) << inner.out;
 }
