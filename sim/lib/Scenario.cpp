@@ -134,7 +134,8 @@ const std::map<std::string, std::function<ScenarioSpec()>>& catalogue()
         {"demo", demo},
         {"systemd", systemdMachine},
         {"systemd-idle", [] {
-             ScenarioSpec spec = single("systemd-idle", "one idle runner as a systemd unit (svc.sh's), enabled and running", [](RunnerSpec&) {});
+             ScenarioSpec spec = single("systemd-idle", "one idle runner as a systemd unit (svc.sh's), enabled and running",
+                                        [](RunnerSpec& r) { r.name = "linux-1"; });
              spec.serviceManager = ServiceManager::systemd;
              return spec;
          }},

@@ -2,6 +2,7 @@
 // "run", which boots a private systemd over a simulated systemd machine for a command or a shell.
 
 #include "PrivateSystemd.h"
+#include "PrivateSystemdUnits.h"
 #include "Sandbox.h"
 #include "SandboxEnvironment.h"
 #include "Signals.h"
@@ -62,7 +63,8 @@ int run(const Args& args)
     if (options.size() == 4 && options[0] == "--uid" && options[2] == "--gid")
         user = PrivateSystemd::User{static_cast<uid_t>(std::stoul(options[1])), static_cast<gid_t>(std::stoul(options[3]))};
     int signals = watchSignals({SIGCHLD, SIGINT, SIGTERM, SIGHUP});
-    auto systemd = PrivateSystemd::boot(machine.paths().tool("corvane-sim"), {machine.paths().systemdHarness(), machine.paths().systemdUnits(), true});
+    const SandboxPaths& paths = machine.paths();
+    auto systemd = PrivateSystemd::boot(paths.tool("corvane-sim"), {paths.systemdHarness(), paths.systemdUnits(), true, paths.userUnits(), paths.home()});
     std::fprintf(stderr, "private systemd of %s is up (PID %d)%s\n", machine.paths().root().c_str(), systemd.managerPid(),
                  command.empty() ? "; Ctrl-C ends it" : "");
     pid_t child = 0;
@@ -73,6 +75,8 @@ int run(const Args& args)
         for (const auto& [key, value] : applicationEnvironment(machine.paths()))
             spec.environment[key] = value;
         spec.environment.erase("CORVANE_LAUNCHCTL");
+        if (!user || user->uid == 0)
+            spec.environment["XDG_RUNTIME_DIR"] = std::string(userManagerRuntime);
         spec.inheritOutput = true;
         spec.stdinFd = 0;
         child = spawnProcess(spec);

@@ -211,8 +211,12 @@ TEST(SystemdScenario, BootsIntoTheStatesItPromises)
         EXPECT_EQ(state["WorkingDirectory"], sandbox.runnerFolder(expected.runner).string()) << expected.runner;
     }
     EXPECT_EQ(machine.show(sandbox.serviceLabel("sd-failing"), {"ExecMainStatus"})["ExecMainStatus"], "203");
-    EXPECT_TRUE(fs::is_regular_file(sandbox.paths().userUnits() / sandbox.serviceLabel("sd-user")));
+    std::string userUnit = sandbox.serviceLabel("sd-user");
+    EXPECT_TRUE(fs::is_regular_file(sandbox.paths().userUnits() / userUnit));
     EXPECT_FALSE(fs::exists(sandbox.runnerFolder("sd-user") / ".service"));
+    auto user = parseProperties(machine.systemctl({"--user", "show", userUnit, "-p", "ActiveState", "-p", "UnitFileState"}).out);
+    EXPECT_EQ(user["ActiveState"], "active");
+    EXPECT_EQ(user["UnitFileState"], "enabled");
     EXPECT_TRUE(sim::pollUntil(patience, [&] { return machine.run({"pgrep", "-x", "Runner.Worker"}).exitCode == 0; }))
         << "sd-busy runs no job";
 }
