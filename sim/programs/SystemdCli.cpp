@@ -34,21 +34,6 @@ const char* usageText = "usage: corvane-sim systemd run DIR [--uid U --gid G] [-
                         "           boot a private systemd over the systemd machine DIR, run COMMAND inside it (as root, or\n"
                         "           as U:G) with the machine's environment, or wait for Ctrl-C; then end everything inside\n";
 
-// Until the command ends, passing on a signal that asks to stop; without one, until such a signal.
-int waitFor(pid_t command, int signals)
-{
-    int status = 0;
-    for (;;) {
-        int signal = nextSignal(signals, -1);
-        if (command == 0 && signal != SIGCHLD && signal != 0)
-            return 0;
-        if (command != 0 && signal != SIGCHLD && signal != 0)
-            ::kill(command, SIGTERM);
-        if (command != 0 && ::waitpid(command, &status, WNOHANG) == command)
-            return shellStatus(status);
-    }
-}
-
 int run(const Args& args)
 {
     Sandbox machine = Sandbox::open(args.at(0));
@@ -81,7 +66,7 @@ int run(const Args& args)
         spec.stdinFd = 0;
         child = spawnProcess(spec);
     }
-    int status = waitFor(child, signals);
+    int status = waitForCommand(child, signals);
     systemd.shutdown();
     return status;
 }

@@ -56,6 +56,13 @@ void writeSleeperUnit(sim::Sandbox& sandbox)
                              "[Unit]\nDescription=sleeps\n\n[Service]\nExecStart=/bin/sleep 3600\n");
 }
 
+void startSleeper(SystemdMachine& machine)
+{
+    writeSleeperUnit(machine.sandbox());
+    ASSERT_EQ(machine.systemctl({"daemon-reload"}).exitCode, 0);
+    ASSERT_EQ(machine.systemctl({"start", "sleeper.service"}).exitCode, 0);
+}
+
 } // namespace
 
 TEST(PrivateSystemd, KnowsOnlyTheSandboxUnitsAndTheHarnessTargets)
@@ -106,9 +113,7 @@ TEST(PrivateSystemd, OtherUsersReadItsStateButArePromptedByPolkitToChangeIt)
 {
     CORVANE_SKIP_UNLESS_PRIVATE_SYSTEMD();
     SystemdMachine machine(noRunners());
-    writeSleeperUnit(machine.sandbox());
-    ASSERT_EQ(machine.systemctl({"daemon-reload"}).exitCode, 0);
-    ASSERT_EQ(machine.systemctl({"start", "sleeper.service"}).exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(startSleeper(machine));
 
     EXPECT_EQ(machine.systemctl({"show", "sleeper.service", "-p", "ActiveState", "--value"}, nobody).out, "active\n");
     ToolRun stop = machine.systemctl({"stop", "sleeper.service"}, nobody);
@@ -121,9 +126,7 @@ TEST(PrivateSystemd, ShutdownEndsEveryProcessInsideAndRemovesItsCgroup)
 {
     CORVANE_SKIP_UNLESS_PRIVATE_SYSTEMD();
     SystemdMachine machine(noRunners());
-    writeSleeperUnit(machine.sandbox());
-    ASSERT_EQ(machine.systemctl({"daemon-reload"}).exitCode, 0);
-    ASSERT_EQ(machine.systemctl({"start", "sleeper.service"}).exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(startSleeper(machine));
     fs::path cgroup = machine.systemd().cgroup();
     std::vector<pid_t> inside = processesIn(cgroup);
     ASSERT_GE(inside.size(), 2U); // the manager and the sleeper
