@@ -283,6 +283,8 @@ int Keeper::run()
 
 } // namespace
 
+[[noreturn]] void leaveJoined(int status);
+
 int systemdKeepMain(const std::vector<std::string>& args)
 {
     if (args.size() < 2) {
@@ -316,7 +318,7 @@ int systemdKeepMain(const std::vector<std::string>& args)
         std::fprintf(stderr, "corvane-sim: cannot prepare a private systemd: %s\n", error.what());
         return 1;
     }
-    return Keeper(layout, signals).run();
+    leaveJoined(Keeper(layout, signals).run());
 }
 
 } // namespace corvane::sim
