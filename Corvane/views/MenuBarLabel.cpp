@@ -6,6 +6,11 @@
 #include "views/widgets/ViewStyle.h"
 
 #include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
 
 namespace corvane {
 namespace {
@@ -68,6 +73,70 @@ QImage MenuBarLabel::image(const MenuBarStatus& status, qreal devicePixelRatio)
     painter.setPen(tint(status));
     painter.drawText(QRectF(glyphSize + countGap, 0, countWidth, glyphSize), Qt::AlignLeft | Qt::AlignVCenter, count);
     return result;
+}
+
+namespace {
+
+// Clears `shape` grown by `gap` out of what is drawn already, then fills `shape`.
+void cutAndFill(QPainter& painter, const QPainterPath& shape, qreal gap, const QColor& fill)
+{
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.strokePath(shape, QPen(Qt::black, 2 * gap));
+    painter.fillPath(shape, Qt::black);
+    painter.restore();
+    painter.fillPath(shape, fill);
+}
+
+void drawAttentionMark(QPainter& painter, int pixels)
+{
+    // Where the attention glyph leaves room for it, at the top right.
+    const qreal radius = std::max(2.5, pixels * 0.17);
+    const QPointF centre(pixels - radius - 0.5, radius + 0.5);
+    QPainterPath dot;
+    dot.addEllipse(centre, radius, radius);
+    cutAndFill(painter, dot, std::max(1.2, pixels * 0.07), ui::color(ui::Tone::red, ui::lightPalette()));
+}
+
+void drawCountBadge(QPainter& painter, int pixels, const QString& count, const QColor& tint)
+{
+    const qreal height = std::round(pixels * 0.62);
+    QFont font = ui::textFont(1, QFont::Bold);
+    font.setPixelSize(static_cast<int>(height));
+    const qreal textWidth = QFontMetricsF(font).horizontalAdvance(count);
+    const qreal width = std::min<qreal>(pixels, std::max(height, textWidth + height * 0.4));
+    const QRectF badge(pixels - width, pixels - height, width, height);
+    QPainterPath pill;
+    pill.addRoundedRect(badge, height / 2, height / 2);
+    cutAndFill(painter, pill, std::max(1.0, pixels * 0.05), tint);
+    painter.setFont(font);
+    painter.setPen(ui::color(ui::Tone::black, ui::lightPalette()));
+    painter.drawText(badge, Qt::AlignCenter, count);
+}
+
+} // namespace
+
+QImage MenuBarLabel::trayImage(const MenuBarStatus& status, int pixels)
+{
+    QImage result = ui::Glyphs::tintedImage(glyphName(status), QSize(pixels, pixels), tint(status));
+    if (result.isNull())
+        return result;
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (status.needsAttention)
+        drawAttentionMark(painter, pixels);
+    if (status.busyCount >= 1)
+        drawCountBadge(painter, pixels, QString::number(status.busyCount), tint(status));
+    return result;
+}
+
+QIcon MenuBarLabel::trayIcon(const MenuBarStatus& status)
+{
+    QIcon icon;
+    for (int pixels : traySizes)
+        icon.addPixmap(QPixmap::fromImage(trayImage(status, pixels)));
+    return icon;
 }
 
 QString MenuBarLabel::spokenLabel(const MenuBarStatus& status)

@@ -106,6 +106,27 @@ TEST(MenuBarGlyphTint, PaintsTheGlyphInTheTintAndLeavesTransparentPixelsTranspar
     }
 }
 
+TEST(GlyphTint, ATranslucentTintComesOutAtItsOwnAlphaTimesTheGlyphsCoverage)
+{
+    const QImage plain = ui::Glyphs::image("chevron.right", QSize(11, 11), 2);
+    ASSERT_FALSE(plain.isNull());
+    const QColor grey(0x80, 0x80, 0x80, 77);
+    const QImage tinted = ui::Glyphs::tinted(plain, grey).convertToFormat(QImage::Format_ARGB32);
+    int checked = 0;
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) {
+            const int coverage = qAlpha(plain.pixel(x, y));
+            const QColor after = QColor::fromRgba(tinted.pixel(x, y));
+            ASSERT_NEAR(after.alpha(), coverage * 77 / 255, 1) << x << "," << y;
+            if (coverage == 255) {
+                ++checked;
+                ASSERT_NEAR(after.red(), 0x80, 2) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(checked, 10);
+}
+
 TEST(MenuBarLabelChanges, FollowsTheCoordinatorsRunners)
 {
     ViewTestMachine machine;

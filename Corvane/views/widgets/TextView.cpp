@@ -7,6 +7,13 @@ namespace {
 
 constexpr int wrappedPreferredWidth = 320;
 
+// Large text (24 pixels, or 19 bold) may stand out less than body text.
+double textContrastFor(const QFont& font)
+{
+    const bool large = font.pixelSize() >= 24 || (font.pixelSize() >= 19 && font.weight() >= QFont::DemiBold);
+    return large ? glyphContrast : textContrast;
+}
+
 } // namespace
 
 TextView::TextView(const QString& text, const QFont& font, Tone tone, Layout layout, QWidget* parent)
@@ -105,7 +112,7 @@ void TextView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setFont(font());
-    painter.setPen(color(tone_, tonePercent_, palette()));
+    painter.setPen(legible(color(tone_, tonePercent_, palette()), palette(), textContrastFor(font())));
     painter.drawText(contentsRect(), textFlags(), displayedText());
 }
 
