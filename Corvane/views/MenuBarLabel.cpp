@@ -88,21 +88,27 @@ void cutAndFill(QPainter& painter, const QPainterPath& shape, qreal gap, const Q
     painter.fillPath(shape, fill);
 }
 
+qreal markRadius(int pixels) { return std::max(2.2, pixels * 0.14); }
+qreal gapAround(int pixels) { return std::max(1.5, pixels * 0.06); }
+
 void drawAttentionMark(QPainter& painter, int pixels)
 {
     // Where the attention glyph leaves room for it, at the top right.
-    const qreal radius = std::max(2.5, pixels * 0.17);
-    const QPointF centre(pixels - radius - 0.5, radius + 0.5);
+    const qreal radius = markRadius(pixels);
+    const QPointF centre(pixels - radius - 0.25, radius + 0.25);
     QPainterPath dot;
     dot.addEllipse(centre, radius, radius);
-    cutAndFill(painter, dot, std::max(1.2, pixels * 0.07), ui::color(ui::Tone::red, ui::lightPalette()));
+    cutAndFill(painter, dot, gapAround(pixels), ui::color(ui::Tone::red, ui::lightPalette()));
 }
 
-void drawCountBadge(QPainter& painter, int pixels, const QString& count, const QColor& tint)
+// The badge stays clear of the mark above it when there is one.
+void drawCountBadge(QPainter& painter, int pixels, const QString& count, const QColor& tint, bool belowMark)
 {
-    const qreal height = std::round(pixels * 0.62);
+    const qreal room = belowMark ? pixels - 2 * markRadius(pixels) - 0.5 - 2 * gapAround(pixels) : pixels;
+    const qreal height = std::min(std::round(pixels * 0.62), std::floor(room));
     QFont font = ui::textFont(1, QFont::Bold);
-    font.setPixelSize(static_cast<int>(height));
+    // Digits stand about three quarters of the font's size: they fill most of the badge's height.
+    font.setPixelSize(static_cast<int>(std::round(height * 1.15)));
     const qreal textWidth = QFontMetricsF(font).horizontalAdvance(count);
     const qreal width = std::min<qreal>(pixels, std::max(height, textWidth + height * 0.4));
     const QRectF badge(pixels - width, pixels - height, width, height);
@@ -118,16 +124,21 @@ void drawCountBadge(QPainter& painter, int pixels, const QString& count, const Q
 
 QImage MenuBarLabel::trayImage(const MenuBarStatus& status, int pixels)
 {
-    QImage result = ui::Glyphs::tintedImage(glyphName(status), QSize(pixels, pixels), tint(status));
-    if (result.isNull())
-        return result;
+    // With a count the glyph steps back to the upper left, so the badge leaves it whole.
+    const int glyphPixels = status.busyCount >= 1 ? static_cast<int>(std::round(pixels * 0.8)) : pixels;
+    const QImage glyph = ui::Glyphs::tintedImage(glyphName(status), QSize(glyphPixels, glyphPixels), tint(status));
+    if (glyph.isNull())
+        return glyph;
+    QImage result(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
     QPainter painter(&result);
+    painter.drawImage(0, 0, glyph);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     if (status.needsAttention)
         drawAttentionMark(painter, pixels);
     if (status.busyCount >= 1)
-        drawCountBadge(painter, pixels, QString::number(status.busyCount), tint(status));
+        drawCountBadge(painter, pixels, QString::number(status.busyCount), tint(status), status.needsAttention);
     return result;
 }
 
