@@ -122,7 +122,7 @@ std::string allRunnersReport(const StatusView& view)
 {
     std::vector<std::vector<std::string>> rows = {{"NAME", "STATUS", "SIZE", "ID", "COMMANDS"}};
     for (const RunnerSnapshot& runner : view.runners)
-        rows.push_back({runner.name, RunnerStatusText::allRunnersStatus(runner, view.now),
+        rows.push_back({runner.name, RunnerStatusText::allRunnersStatus(runner, view.now, view.stuckThresholdHours),
                         runner.diskUsage ? RunnerFormatting::formatSize(runner.diskUsage->totalBytes()) : "",
                         runner.id, offeredCommands(view, runner)});
     return "All " + std::to_string(view.runners.size()) + " runners\n" + layOutTable(rows, "  ");

@@ -134,6 +134,10 @@ public:
     // --- User actions; each ends with one result banner and the popover screen
     QCoro::Task<> performServiceAction(RunnerSnapshot runner, ServiceAction action);
     QCoro::Task<> clean(RunnerList runners, std::set<CleanupSection> sections);
+    // The clean of the inactive runners: each gives its work files (and its old logs when
+    // included); one that cannot be paused keeps its work files, and one that would free nothing
+    // is left out rather than paused for nothing.
+    QCoro::Task<> cleanInactive(RunnerList runners, bool includeOldLogs);
     QCoro::Task<> remove(RunnerSnapshot runner);
     // Fills the labels field and opens the reinstate confirmation.
     void beginReinstate(const RunnerSnapshot& runner);
@@ -180,6 +184,8 @@ private:
 
     // User actions
     void finishAction();
+    using CleanOrder = std::vector<std::pair<RunnerSnapshot, std::set<CleanupSection>>>;
+    QCoro::Task<> cleanEach(CleanOrder order);
     QCoro::Task<CleanSteps::Tally> cleanRunner(RunnerSnapshot runner, std::string position,
                                                std::set<CleanupSection> sections);
     QCoro::Task<CleanSteps::Tally> deleteCleanupItems(RunnerSnapshot runner, std::set<CleanupSection> sections);

@@ -26,9 +26,9 @@ using ui::Tone;
 using Screen = PopoverViewModel::Screen;
 using ServiceAction = PopoverViewModel::ServiceAction;
 
-QString statusText(const RunnerSnapshot& runner, Date now)
+QString statusText(const RunnerSnapshot& runner, Date now, double stuckThresholdHours)
 {
-    return QString::fromStdString(RunnerStatusText::allRunnersStatus(runner, now));
+    return QString::fromStdString(RunnerStatusText::allRunnersStatus(runner, now, stuckThresholdHours));
 }
 
 ui::Swatch* markView(AllRunnersListView::StatusMark mark)
@@ -111,7 +111,7 @@ void AllRunnersListView::render()
     const auto& runners = viewModel_.runners();
     std::vector<QString> statusTexts;
     for (const RunnerSnapshot& runner : runners)
-        statusTexts.push_back(statusText(runner, viewModel_.now()));
+        statusTexts.push_back(statusText(runner, viewModel_.now(), viewModel_.stuckThresholdHours()));
     if (!rendered_.changesTo({runners, statusTexts}))
         return;
     title_->setText(QStringLiteral("All %1 runners").arg(runners.size()));
@@ -160,7 +160,8 @@ QWidget* AllRunnersListView::row(const RunnerSnapshot& runner, const QString& st
 
 QWidget* AllRunnersListView::nameBlock(const RunnerSnapshot& runner, const QString& status)
 {
-    auto* statusView = new TextView(status, ui::textFont(12), isWarning(runner) ? Tone::orange : Tone::secondary,
+    const bool stuck = runner.isStuck(viewModel_.now(), viewModel_.stuckThresholdHours());
+    auto* statusView = new TextView(status, ui::textFont(12), isWarning(runner) || stuck ? Tone::orange : Tone::secondary,
                                     TextView::Layout::truncateTail);
     statusView->setObjectName(QStringLiteral("allRunners.status.") + QString::fromStdString(runner.id));
     return ui::lineStack({ui::runnerName(runner, 14, QStringLiteral("all."), true), statusView}, 2);
