@@ -116,7 +116,7 @@ std::string popoverReport(const StatusView& view)
     for (const std::string& section : {busySection(view), gitHubBanner(view), droppedSection(view), reclaimSection(view)})
         if (!section.empty())
             out += section + "\n";
-    return out + "All " + std::to_string(view.runners.size()) + " runners ›  " + view.gitHub.footerText + "\n";
+    return out + RunnerStatusText::allRunnersTitle(view.runners.size()) + " ›  " + view.gitHub.footerText + "\n";
 }
 
 std::string allRunnersReport(const StatusView& view)
@@ -126,7 +126,7 @@ std::string allRunnersReport(const StatusView& view)
         rows.push_back({runner.name, RunnerStatusText::allRunnersStatus(runner, view.now, view.stuckThresholdHours),
                         runner.diskUsage ? RunnerFormatting::formatSize(runner.diskUsage->totalBytes()) : "",
                         runner.id, offeredCommands(view, runner)});
-    return "All " + std::to_string(view.runners.size()) + " runners\n" + layOutTable(rows, "  ");
+    return RunnerStatusText::allRunnersTitle(view.runners.size()) + "\n" + layOutTable(rows, "  ");
 }
 
 std::string statusReport(const StatusView& view)

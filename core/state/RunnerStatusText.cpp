@@ -25,6 +25,11 @@ std::string issueText(DiscoveryIssue issue)
 
 } // namespace
 
+std::string allRunnersTitle(std::size_t count)
+{
+    return count == 1 ? "1 runner" : "All " + std::to_string(count) + " runners";
+}
+
 std::string allRunnersStatus(const RunnerSnapshot& runner, Date now, std::optional<double> stuckThresholdHours)
 {
     if (runner.isUnregistered())

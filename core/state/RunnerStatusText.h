@@ -17,6 +17,9 @@ namespace corvane::RunnerStatusText {
 // threshold, a job running past it says so: "Busy · 3 h · stuck".
 std::string allRunnersStatus(const RunnerSnapshot& runner, Date now, std::optional<double> stuckThresholdHours = {});
 
+// How the popover names the list of every runner: "All 3 runners", but "1 runner" for one.
+std::string allRunnersTitle(std::size_t count);
+
 // "Busy", "Stopped" or "Idle".
 std::string stateWord(const LocalRunnerState& state);
 

@@ -66,7 +66,7 @@ TEST_P(AllRunnersRows, ShowMarkStatusControlsAndSize)
     vm().setScreen(PopoverViewModel::Screen::allRunners());
     testing::settle();
 
-    EXPECT_EQ(text("allRunners.title"), "All 1 runners");
+    EXPECT_EQ(text("allRunners.title"), "1 runner");
     auto* mark = find<ui::Swatch>("allRunners.mark." + id);
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(AllRunnersListView::statusMark(machine.snapshot(row.runner.name)), row.mark);
