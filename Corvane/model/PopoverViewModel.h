@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -181,6 +182,11 @@ private:
     struct RepositoryAnswer;
     void applyGitHubAnswers(const std::vector<RepositoryAnswer>& answers);
     void publishMergedGitHubCaches(Date at);
+    // A job the light refresh sees start gets its title at once: one jobs request for each
+    // repository with a busy runner whose job GitHub was not asked about yet.
+    QCoro::Task<> askTitlesOfNewJobs();
+    void noteTitlesAsked(const RepoSlug& repository);
+    void takeJobTitles(const RepoSlug& repository, const std::map<std::int64_t, std::string>& titles);
 
     // User actions
     void finishAction();
