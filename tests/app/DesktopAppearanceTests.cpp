@@ -2,6 +2,7 @@
 // setting, live, or the desktop palette where no portal answers. Runs on a private session bus
 // (dbus-run-session) with a small portal of its own written from the documented Settings interface.
 #include "DesktopAppearance.h"
+#include "TableCases.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -21,6 +22,7 @@ struct ChoiceCase {
     QColor desktopWindow;
     Appearance expected;
 };
+CORVANE_TABLE_CASE_PRINTS(ChoiceCase, row.name)
 
 class AppearanceChoice : public ::testing::TestWithParam<ChoiceCase> {};
 

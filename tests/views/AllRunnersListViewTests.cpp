@@ -1,6 +1,7 @@
 #include "PopoverFixture.h"
 #include "views/AllRunnersListView.h"
 #include "views/widgets/Decorations.h"
+#include "TableCases.h"
 
 namespace corvane {
 namespace {
@@ -18,6 +19,7 @@ struct RowCase {
     std::vector<const char*> controls; // "start", "clean", "actions"
     bool size;
 };
+CORVANE_TABLE_CASE_PRINTS(RowCase, row.name)
 
 RunnerSetup setup(const char* name, State state)
 {

@@ -2,6 +2,7 @@
 #include "ViewTestSupport.h"
 #include "views/MenuBarLabel.h"
 #include "views/widgets/Glyphs.h"
+#include "TableCases.h"
 
 #include <QSignalSpy>
 
@@ -22,6 +23,7 @@ struct LabelCase {
     int count;
     const char* spoken;
 };
+CORVANE_TABLE_CASE_PRINTS(LabelCase, row.name)
 
 class MenuBarLabelCases : public ::testing::TestWithParam<LabelCase> {};
 

@@ -7,6 +7,7 @@
 #include "views/widgets/Decorations.h"
 #include "views/widgets/TextView.h"
 #include "views/widgets/Toggles.h"
+#include "TableCases.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,8 @@ struct PictureCase {
     screenshots::Scenario scenario;
     ui::Appearance appearance;
 };
+CORVANE_TABLE_CASE_PRINTS(PictureCase, row.name)
 
-void PrintTo(const PictureCase& row, std::ostream* out) { *out << row.name; }
 
 class PictureContrast : public ::testing::TestWithParam<PictureCase> {};
 

@@ -1,5 +1,6 @@
 #include "views/popover/ReclaimBar.h"
 #include "views/widgets/ViewStyle.h"
+#include "TableCases.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@ struct SegmentCase {
     double width;
     std::vector<std::pair<double, double>> segments; // x, width
 };
+CORVANE_TABLE_CASE_PRINTS(SegmentCase, row.name)
 
 class ReclaimBarSegments : public ::testing::TestWithParam<SegmentCase> {};
 

@@ -4,6 +4,7 @@
 
 #include "FaultSeams.h"
 #include "TreeInventory.h"
+#include "TableCases.h"
 
 #include "state/RunnerFormatting.h"
 
@@ -28,6 +29,7 @@ struct FolderFaultRow {
     // runner keeps its service); absent: a runner without an issue.
     std::optional<DiscoveryIssue> issueAfter;
 };
+CORVANE_TABLE_CASE_PRINTS(FolderFaultRow, row.name)
 
 // Strikes the fault at the runner's folder; the items it removed itself are the only ones that
 // may go missing afterwards.

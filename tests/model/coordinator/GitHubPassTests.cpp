@@ -1,4 +1,5 @@
 #include "CoordinatorHarness.h"
+#include "TableCases.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,7 @@ struct TextsRow {
     std::optional<std::string> actionTitle;
     std::optional<std::string> setupCommand;
 };
+CORVANE_TABLE_CASE_PRINTS(TextsRow, row.name)
 
 class GitHubStatusTextsTest : public ::testing::TestWithParam<TextsRow> {};
 
