@@ -4,7 +4,6 @@
 
 #include "FaultSeams.h"
 #include "TreeInventory.h"
-#include "TableCases.h"
 
 #include "state/RunnerFormatting.h"
 
@@ -33,7 +32,6 @@ struct FolderFaultRow {
     // Why the removal guard refuses the folder after the fault.
     std::string removalRefusal;
 };
-CORVANE_TABLE_CASE_PRINTS(FolderFaultRow, row.name)
 
 void PrintTo(const FolderFaultRow& row, std::ostream* out) { *out << row.name; }
 
