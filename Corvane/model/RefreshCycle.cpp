@@ -83,6 +83,8 @@ RunnerSnapshot PopoverViewModel::snapshotForRebuild(const DiscoveredRunner& runn
     snapshot.workFolderName = workFolderOf(runner);
     snapshot.identity = runner.identity;
     snapshot.isRegisteredOnGitHub = caches_.registration(runner.id);
+    snapshot.ephemeral = runner.config && runner.config->ephemeral;
+    snapshot.offlineSince = offlineSinceForRebuild(runner.id, sample.localState);
     return snapshot;
 }
 
@@ -131,9 +133,11 @@ QCoro::Task<> PopoverViewModel::fullRefresh()
     QCoro::Task<> launchd = refreshLaunchdStatuses();
     QCoro::Task<> gitHub = recheckGitHub();
     QCoro::Task<> disk = measureStaleDiskUsage();
+    QCoro::Task<> offline = readOfflineTimes();
     co_await launchd;
     co_await gitHub;
     co_await disk;
+    co_await offline;
     if (!self)
         co_return;
 
@@ -141,6 +145,7 @@ QCoro::Task<> PopoverViewModel::fullRefresh()
     if (!self)
         co_return;
     rebuildSnapshots(processes, reading.discovered, c->nowProvider(), false);
+    emit fullRefreshFinished();
 }
 
 std::vector<DiskMeasurementRequest> PopoverViewModel::staleDiskUsageCandidates(Date at) const

@@ -12,7 +12,8 @@ namespace corvane::RunnerStatusText {
 // say the same. Pure: `now` is passed in.
 
 // The all-runners list's status, first matching condition wins: dropped by GitHub, crash looping,
-// a discovery issue, then the local state ("Busy · 3 min", "Stopped", "Idle").
+// a discovery issue, then the local state ("Busy · 3 min", "Stopped", "Idle"); a runner offline
+// for a day or more says how long ("Stopped · offline 11 days").
 std::string allRunnersStatus(const RunnerSnapshot& runner, Date now);
 
 // "Busy", "Stopped" or "Idle".
