@@ -1,25 +1,10 @@
 #include "model/BackgroundWork.h"
 
 #include "discovery/RunnerDiscovery.h"
-#include "disk/DiskUsageMeasurer.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace corvane {
-
-std::vector<DiskMeasurement> measureEach(const CoordinatorCollaborators& collaborators,
-                                         const std::vector<DiskMeasurementRequest>& requests)
-{
-    std::vector<DiskMeasurement> results;
-    for (const DiskMeasurementRequest& request : requests) {
-        try {
-            results.emplace_back(request.id, collaborators.diskMeasurer->measure(request.rootURL, request.workFolderName));
-        } catch (const std::exception&) {
-            // dropped: the previous entry stays
-        }
-    }
-    return results;
-}
 
 QFuture<LocalReading> readLocally(std::shared_ptr<const CoordinatorCollaborators> collaborators,
                                   std::vector<std::filesystem::path> userAddedRoots)

@@ -172,8 +172,11 @@ private:
     // Refresh cycle
     RunnerSnapshot snapshotForRebuild(const DiscoveredRunner& runner, const ProcessIndex& processes, Date at,
                                       bool measureDisk);
-    std::optional<DiskUsageBreakdown> diskUsageForRebuild(const DiscoveredRunner& runner, const ResourceSample& sample,
-                                                          Date at, bool measureDisk);
+    std::optional<DiskUsageCacheEntry> diskUsageForRebuild(const DiscoveredRunner& runner, const ResourceSample& sample,
+                                                           Date at, bool measureDisk);
+    // Waits for what is left of the minimum span between a full refresh's two readings of the
+    // processes, counted from its first; at once when no runner is busy.
+    QCoro::Task<> completeCpuSamplingInterval(Date firstReadingAt);
     std::vector<DiskMeasurementRequest> staleDiskUsageCandidates(Date at) const;
     void publishCachedDiskUsage();
     // The cached offline time while the runner is offline; forgotten as soon as it is not.

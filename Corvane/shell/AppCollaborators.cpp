@@ -3,6 +3,7 @@
 #include "PlatformPaths.h"
 #include "SettingsStore.h"
 #include "model/LiveCollaborators.h"
+#include "services/DiskUsageCacheStore.h"
 
 #include <utility>
 
@@ -23,6 +24,7 @@ CoordinatorCollaborators applicationCollaborators(const PlatformPaths& paths,
         .launchctlURL = paths.launchctlProgram(),
         .ghOverride = paths.ghOverride(),
     });
+    collaborators.diskUsageStore = std::make_shared<const DiskUsageCacheStore>(paths.diskUsageCacheFile());
     readProvidersFromSettings(collaborators, std::move(settings));
     return collaborators;
 }

@@ -31,6 +31,8 @@ struct RunnerSnapshot {
     int processCount = 0;
     std::vector<double> cpuHistory;
     std::optional<DiskUsageBreakdown> diskUsage;
+    // When `diskUsage` was measured, by this run or by another that shares the disk-usage cache.
+    std::optional<Date> diskUsageMeasuredAt;
     std::optional<std::string> jobTitle;
     std::optional<std::string> launchAgentLabel;
     std::string workFolderName = "_work";

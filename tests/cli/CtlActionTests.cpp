@@ -49,7 +49,7 @@ public:
 
     sim::Sandbox& sandbox() { return *machine_; }
     fs::path folder() { return machine_->runnerFolder("mac-1"); }
-    // Each status is a run of corvanectl, a full refresh and a second of CPU sampling: a test that
+    // Each status is a run of corvanectl and a full refresh: a test that
     // has one at hand reads the runner from it.
     json status() { return statusJson(*machine_); }
     std::string id(const json& status) { return idOf(status, *machine_, "mac-1"); }

@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <utility>
 
 namespace corvane::ctl {
 namespace {
@@ -43,8 +45,8 @@ TEST_F(SessionTest, StatusJsonIsTheCoordinatorsStateAfterOneFullRefresh)
     EXPECT_EQ(json["cleanableInactiveRunners"][0], s.idOf("idle-1"));
     EXPECT_EQ(json["runners"][0]["statusText"], "Not registered on GitHub");
     EXPECT_TRUE(s.console.errors.empty());
-    // Sampled again a second after the refresh: the busy runner's CPU is a rate over that second.
-    EXPECT_EQ(s.pauses, 1);
+    // The refresh took no time on the manual clock, so it waited out the sampling interval once.
+    EXPECT_EQ(*s.h.pauses, 1);
     EXPECT_EQ(json["now"], rfc3339(s.h.clock));
 }
 
@@ -57,6 +59,57 @@ TEST_F(SessionTest, StatusTextShowsThePopoverAndTheList)
                              "All 4 runners ›  GitHub: Connected", "All 4 runners\n", "Busy · 5 min", "Stopped"}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(contains(s.console.output, text)) << s.console.output;
+    }
+}
+
+// How long the refresh's own work takes decides whether the run waits before its second reading.
+struct SamplingRow {
+    const char* name;
+    double refreshSeconds; // on the clock, between the two readings of the processes
+    bool busy;
+    int pauses;
+    std::optional<double> sampledSeconds;
+    std::optional<double> cpuPercent; // the busy runner's: 0.1 CPU seconds over the sampled span
+};
+
+const SamplingRow samplingRows[] = {
+    {"a quick refresh waits for the rest of the interval", 0.125, true, 1, 0.25, 40},
+    {"a refresh longer than the interval does not wait", 2, true, 0, 2, 5},
+    {"without a busy runner nothing waits", 0.125, false, 0, std::nullopt, std::nullopt},
+};
+
+TEST_F(SessionTest, CpuFiguresAreRatesBetweenTheRefreshsTwoReadings)
+{
+    for (const SamplingRow& row : samplingRows) {
+        SCOPED_TRACE(row.name);
+        SessionHarness session;
+        auto processesWith = [&](double workerSeconds) {
+            std::vector<ProcessInfoSnapshot> processes = {CoordinatorHarness::listener("busy-1", 201, 200)};
+            if (row.busy)
+                processes.push_back(session.h.worker("busy-1", 202, 201, workerSeconds));
+            return processes;
+        };
+        session.h.processes->setProcesses(processesWith(10));
+        bool refreshing = false;
+        // The first launchctl query stands for the refresh's work: time passes and the job runs on.
+        session.h.onCommand = [&](const CommandSpec&) {
+            if (std::exchange(refreshing, true))
+                return;
+            session.h.advance(row.refreshSeconds);
+            session.h.processes->setProcesses(processesWith(10.1));
+        };
+        ASSERT_EQ(session.run({"status", "--json"}), ExitStatus::success);
+        const auto json = nlohmann::json::parse(session.console.output);
+        EXPECT_EQ(*session.h.pauses, row.pauses);
+        if (!row.sampledSeconds) {
+            EXPECT_TRUE(json["cpuSampling"].is_null());
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(json["cpuSampling"]["seconds"].get<double>(), *row.sampledSeconds);
+        EXPECT_EQ(json["cpuSampling"]["to"], rfc3339(session.h.clock));
+        const auto& runner = json["runners"][1]; // the busy one, after the dropped
+        ASSERT_EQ(runner["name"], "busy-1");
+        EXPECT_NEAR(runner["cpuPercent"].get<double>(), *row.cpuPercent, 1e-9);
     }
 }
 
