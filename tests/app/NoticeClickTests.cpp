@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QLabel>
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -71,13 +73,7 @@ TEST_P(NoticeClick, OpensThePopoverAtTheRunnerWithoutActing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoticeClick, ::testing::ValuesIn(clickCases),
-                         [](const ::testing::TestParamInfo<ClickCase>& row) {
-                             std::string name = row.param.name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<ClickCase>& row) { return caseName(row.param.name); });
 
 } // namespace
 } // namespace corvane::testing

@@ -1,5 +1,7 @@
 #include "attention/AttentionEvents.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -11,15 +13,6 @@
 
 namespace corvane {
 namespace {
-
-// A case's words as a test name gtest accepts.
-std::string testName(std::string words)
-{
-    for (char& ch : words)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return words;
-}
 
 using Kind = AttentionNotice::Kind;
 using namespace std::chrono_literals;
@@ -128,7 +121,7 @@ const EpisodeCase episodeCases[] = {
 
 void PrintTo(const EpisodeCase& c, std::ostream* out) { *out << c.name; }
 
-class AttentionEpisodes : public testing::TestWithParam<EpisodeCase> {};
+class AttentionEpisodes : public ::testing::TestWithParam<EpisodeCase> {};
 
 TEST_P(AttentionEpisodes, AnnouncesEachEventOncePerEpisode)
 {
@@ -149,8 +142,8 @@ TEST_P(AttentionEpisodes, AnnouncesEachEventOncePerEpisode)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AttentionEpisodes, testing::ValuesIn(episodeCases),
-                         [](const testing::TestParamInfo<EpisodeCase>& row) { return testName(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, AttentionEpisodes, ::testing::ValuesIn(episodeCases),
+                         [](const ::testing::TestParamInfo<EpisodeCase>& row) { return testing::caseName(row.param.name); });
 
 TEST(AttentionEvents, DecidesByRunnerIdentityNotByName)
 {

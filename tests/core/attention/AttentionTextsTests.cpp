@@ -1,6 +1,8 @@
 #include "attention/AttentionTexts.h"
 #include "attention/OfflineDeadline.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -9,15 +11,6 @@
 
 namespace corvane {
 namespace {
-
-// A case's words as a test name gtest accepts.
-std::string testName(std::string words)
-{
-    for (char& ch : words)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return words;
-}
 
 using namespace std::chrono_literals;
 
@@ -78,15 +71,15 @@ const DurationCase durationCases[] = {
 
 void PrintTo(const DurationCase& c, std::ostream* out) { *out << c.name; }
 
-class OfflineDurationText : public testing::TestWithParam<DurationCase> {};
+class OfflineDurationText : public ::testing::TestWithParam<DurationCase> {};
 
 TEST_P(OfflineDurationText, RoundsDown)
 {
     EXPECT_EQ(OfflineDeadline::formatOfflineDuration(GetParam().seconds), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OfflineDurationText, testing::ValuesIn(durationCases),
-                         [](const testing::TestParamInfo<DurationCase>& row) { return testName(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, OfflineDurationText, ::testing::ValuesIn(durationCases),
+                         [](const ::testing::TestParamInfo<DurationCase>& row) { return testing::caseName(row.param.name); });
 
 TEST(OfflineDeadline, StatusSaysHowLongOnceADayHasPassed)
 {

@@ -3,6 +3,8 @@
 
 #include "TemporaryFolder.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -83,13 +85,7 @@ TEST_P(ListenerLastRun, IsTheLastWriteOfTheCurrentLogs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListenerLastRun, ::testing::ValuesIn(lastRunCases),
-                         [](const ::testing::TestParamInfo<LastRunCase>& row) {
-                             std::string name = row.param.name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<LastRunCase>& row) { return testing::caseName(row.param.name); });
 
 TEST(ListenerLastRunWithoutDiag, IsUnknown)
 {
