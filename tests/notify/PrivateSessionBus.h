@@ -2,13 +2,14 @@
 
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <memory>
 
 namespace corvane::testing {
 
-// A session bus of the test's own: the machine's dbus-daemon, started with --session and
-// ended (and waited for) when the object goes. `address()` is empty when it could not start.
+// A session bus of the test's own: the machine's dbus-daemon with a session configuration that
+// starts no service by itself, ended (and waited for) when the object goes. `address()` is empty when it could not start.
 class PrivateSessionBus {
 public:
     PrivateSessionBus();
@@ -20,6 +21,7 @@ public:
     QString failure() const { return m_failure; }
 
 private:
+    QTemporaryDir m_folder;
     std::unique_ptr<QProcess> m_daemon;
     QString m_address;
     QString m_failure;
