@@ -76,7 +76,8 @@ public:
     void addRunnerFolder();
     // Stores the folder and rebuilds at once, with disk measurement, so it shows without waiting.
     void addChosenRunnerFolder(const std::filesystem::path& folder);
-    // The quit confirmation's Confirm.
+    // The quit confirmation's Confirm. While a user action runs it only asks to quit: the
+    // application ends once the action has finished, so no runner is left stopped.
     void quit();
     void openTerminal() const;
     void setOpenAtLogin(bool open) const;
@@ -110,6 +111,7 @@ private:
     std::unique_ptr<RefreshLoop> m_applicationLoop;
     std::unique_ptr<StatusItem> m_statusItem;
     std::unique_ptr<AttentionNotifier> m_notifier;
+    QMetaObject::Connection m_quitWhenActionEnds;
 };
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "disk/ItemSizes.h"
 #include "filesystem/Paths.h"
+#include "process/ProcessesInsideFolder.h"
 #include "safety/CleanupCheckInput.h"
 #include "services/FileRemoverError.h"
 #include "state/RunnerFormatting.h"
@@ -17,6 +18,21 @@ std::string joined(const std::vector<std::string>& names)
     for (std::size_t i = 0; i < names.size(); ++i)
         text += (i == 0 ? "" : ", ") + names[i];
     return text;
+}
+
+// Whether the process runs one of the runner's programs from inside the folder (`prefix` ends in "/").
+bool runsFromInside(const std::string& prefix, const ProcessInfoSnapshot& process, bool workerToo)
+{
+    if (process.executablePath.empty())
+        return false;
+    const std::filesystem::path executable = paths::standardized(process.executablePath);
+    const std::string name = paths::lastPathComponent(executable);
+    return executable.string().starts_with(prefix) && (name == "Runner.Listener" || (workerToo && name == "Runner.Worker"));
+}
+
+std::string prefixOf(const std::filesystem::path& rootURL)
+{
+    return paths::folderPrefix(paths::standardized(rootURL).string());
 }
 
 } // namespace
@@ -38,6 +54,8 @@ ItemOutcome cleanItem(const PopoverViewModel::CleanItemContext& context)
 {
     CleanupCheckInput input{context.item,     context.runnerRoot, context.workFolderName,
                             context.identity, context.processReader->listProcesses(), context.serviceStopped};
+    if (context.identity)
+        input.processesInside = context.processReader->processesWorkingInside(*context.identity);
     try {
         return {context.remover->deleteCleanupItem(input, *context.fileReader), true};
     } catch (const FileRemoverError& error) {
@@ -48,16 +66,26 @@ ItemOutcome cleanItem(const PopoverViewModel::CleanItemContext& context)
     }
 }
 
+std::filesystem::path resolvedFolder(const FileSystemReader& fileReader, const std::filesystem::path& rootURL)
+{
+    return paths::standardized(fileReader.resolvingSymlinks(rootURL).value_or(rootURL));
+}
+
 bool runnerProcessesRunIn(const std::filesystem::path& rootURL, const std::vector<ProcessInfoSnapshot>& processes)
 {
-    const std::string prefix = paths::folderPrefix(paths::standardized(rootURL).string());
-    return std::any_of(processes.begin(), processes.end(), [&](const ProcessInfoSnapshot& process) {
-        if (process.executablePath.empty())
-            return false;
-        const std::filesystem::path executable = paths::standardized(process.executablePath);
-        const std::string name = paths::lastPathComponent(executable);
-        return executable.string().starts_with(prefix) && (name == "Runner.Listener" || name == "Runner.Worker");
-    });
+    const std::string prefix = prefixOf(rootURL);
+    return std::any_of(processes.begin(), processes.end(),
+                       [&](const ProcessInfoSnapshot& process) { return runsFromInside(prefix, process, true); });
+}
+
+std::set<std::int32_t> listenersIn(const std::filesystem::path& rootURL, const std::vector<ProcessInfoSnapshot>& processes)
+{
+    const std::string prefix = prefixOf(rootURL);
+    std::set<std::int32_t> listeners;
+    for (const ProcessInfoSnapshot& process : processes)
+        if (runsFromInside(prefix, process, false))
+            listeners.insert(process.pid);
+    return listeners;
 }
 
 Tally& Tally::operator+=(const Tally& other)

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,15 +43,21 @@ ItemOutcome cleanItem(const PopoverViewModel::CleanItemContext& context);
 // The item's size as the disk measurement counts it; 0 when unreadable.
 std::int64_t measuredSize(const FileSystemReader& fileReader, const std::filesystem::path& item);
 
+// The runner folder with the links on its path resolved: where its programs run from and the path
+// the cleanup guard judges items by. The path as given when it does not resolve.
+std::filesystem::path resolvedFolder(const FileSystemReader& fileReader, const std::filesystem::path& rootURL);
+
 // True while a runner listener or worker runs from inside the folder.
 bool runnerProcessesRunIn(const std::filesystem::path& rootURL, const std::vector<ProcessInfoSnapshot>& processes);
+// The ids of the runner listeners running from inside the folder.
+std::set<std::int32_t> listenersIn(const std::filesystem::path& rootURL, const std::vector<ProcessInfoSnapshot>& processes);
 
 // What one clean adds up.
 struct Tally {
     std::int64_t freedBytes = 0;
     int skippedItems = 0;
     std::vector<std::string> didNotStop;
-    std::vector<std::string> failedToRestart;
+    std::vector<std::string> failedToRestart; // its start failed, or its listener did not come back
 
     Tally& operator+=(const Tally& other);
 };

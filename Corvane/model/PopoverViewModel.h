@@ -25,6 +25,7 @@
 namespace corvane {
 
 struct DiskMeasurementRequest;
+class FileRemoverError;
 class ProcessIndex;
 class ResourceSampler;
 struct RemovalCheckInput;
@@ -194,6 +195,8 @@ private:
     QCoro::Task<CleanSteps::Tally> deleteCleanupItems(RunnerSnapshot runner, std::set<CleanupSection> sections);
     RemovalCheckInput removalCheckInput(const RunnerSnapshot& runner,
                                         const std::optional<std::filesystem::path>& plist) const;
+    // Why the removal would be refused, asked before its service is stopped and uninstalled.
+    std::optional<FileRemoverError> removalRefusalBeforeStop(const RunnerSnapshot& runner) const;
     void finishRemoval(const RunnerSnapshot& runner, const std::optional<std::filesystem::path>& plist);
     bool reinstatePreconditionsHold(const RunnerSnapshot& runner);
 

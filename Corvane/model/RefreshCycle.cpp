@@ -64,7 +64,7 @@ RunnerSnapshot PopoverViewModel::snapshotForRebuild(const DiscoveredRunner& runn
         caches_.agentIDsByRunnerID[runner.id] = runner.config->agentID;
     const std::optional<LaunchdStatus> status = CoordinatorCaches::lookUp(caches_.launchdStatus, runner.id);
     const ResourceSample sample = sampler_->sample(
-        RunnerSamplingTarget{runner.id, runner.rootURL, runner.launchAgent.has_value(),
+        RunnerSamplingTarget{runner.id, runner.resolvedRootURL, runner.launchAgent.has_value(),
                              status ? status->pid : std::nullopt},
         processes, at);
 

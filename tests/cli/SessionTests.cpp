@@ -188,17 +188,31 @@ TEST_F(SessionTest, ARunnerIsNamedByItsId)
 
 TEST_F(SessionTest, CleaningARunnerEchoesEachProgressTextAndEndsWithTheSummary)
 {
-    s.h.onCommand = [this](const CommandSpec& command) {
+    const auto running = s.h.processes->listProcesses();
+    s.h.onCommand = [this, running](const CommandSpec& command) {
         if (command.arguments == stopIdle)
             s.h.processes->setProcesses({CoordinatorHarness::listener(SessionHarness::busy.name, 201, 200)});
+        if (command.arguments == CoordinatorHarness::startArguments(SessionHarness::idle))
+            s.h.processes->setProcesses(running);
     };
     ASSERT_EQ(s.run({"clean", "idle-1", "--yes"}), ExitStatus::success) << s.console.errors;
     EXPECT_TRUE(contains(s.console.output, "Clean idle-1\nIdle · octo/app\nFrees 150 MB\n3 of 4 sections")) << s.console.output;
     EXPECT_TRUE(contains(s.console.output, "Stopping idle-1 (1/1)\nWaiting for idle-1 to stop\nCleaning idle-1: app (1/1)\n"
-                                           "Restarting idle-1\nFreed 150 MB.\n"))
+                                           "Restarting idle-1\nWaiting for idle-1 to come back\nFreed 150 MB.\n"))
         << s.console.output;
     EXPECT_EQ(s.actionCommands(),
               (std::vector<Arguments>{stopIdle, CoordinatorHarness::startArguments(SessionHarness::idle)}));
+}
+
+// The start succeeds but no listener comes back: the clean is a failure, and says so.
+TEST_F(SessionTest, ACleanWhoseRunnerDoesNotComeBackExitsWithStatusOne)
+{
+    s.h.onCommand = [this](const CommandSpec& command) {
+        if (command.arguments == stopIdle)
+            s.h.processes->setProcesses({});
+    };
+    EXPECT_EQ(s.run({"clean", "idle-1", "--yes"}), ExitStatus::actionFailed);
+    EXPECT_EQ(s.console.errors, "Cleaned 150 MB, but failed to restart: idle-1.\n");
 }
 
 TEST_F(SessionTest, CleanIsRefusedForRunnersTheListOffersNoCleanFor)
@@ -253,7 +267,7 @@ TEST_F(SessionTest, RemoveTakesOnlyADroppedRunnerAndReportsTheCoordinatorsBanner
     // The plist is still there after svc.sh ran: the guard refuses and the folder stays.
     SessionHarness kept;
     EXPECT_EQ(kept.run({"remove", "dropped-1", "--yes"}), ExitStatus::actionFailed);
-    EXPECT_EQ(kept.console.errors, "Could not remove dropped-1.\n");
+    EXPECT_EQ(kept.console.errors, "Could not remove dropped-1: its service is still installed.\n");
     EXPECT_TRUE(kept.h.remover->trashed().empty());
 
     SessionHarness removed;

@@ -134,6 +134,28 @@ TEST(CoordinatorOnAMachine, ACleanOfTheInactiveRunnersFreesWhatWasMeasuredAndSta
     m.expectSecretsKept();
 }
 
+TEST(CoordinatorOnAMachine, ARunnerWhoseServiceNamesItsFolderThroughALinkIsOneRunnerThatRunsAndIsCleaned)
+{
+    CoordinatorOnMachine m("symlinked-runner");
+    PopoverViewModel& vm = m.viewModel();
+    ASSERT_TRUE(m.refreshUntil([&] {
+        return vm.runners().size() == 1 && m.snapshot("mac-1").localState.isIdle() && m.snapshot("mac-1").diskUsage;
+    })) << m.describe();
+    const RunnerSnapshot runner = m.snapshot("mac-1");
+    EXPECT_TRUE(fs::is_symlink(runner.rootURL)) << "shown as the service names it";
+    EXPECT_TRUE(runner.launchAgentLabel.has_value());
+    const std::int64_t promised = runner.diskUsage->totalReclaimableBytes();
+    ASSERT_GT(promised, 0);
+
+    m.run(vm.clean({runner}, {CleanupSection::checkouts, CleanupSection::toolCache, CleanupSection::actionsAndTemp,
+                              CleanupSection::oldLogs}));
+
+    EXPECT_EQ(vm.resultBanner(), (Banner{"Freed " + RunnerFormatting::formatSize(promised) + ".", false}));
+    EXPECT_EQ(m.snapshot("mac-1").diskUsage->workCleanableBytes(), 0);
+    EXPECT_EQ(vm.runners().size(), 1u) << m.describe();
+    m.expectSecretsKept();
+}
+
 // Every entry below `folder`, relative and sorted; links are listed, never followed.
 std::vector<std::string> treeOf(const fs::path& folder)
 {
@@ -224,6 +246,28 @@ TEST(CoordinatorOnAMachine, StopStartAndRestartChangeWhatLaunchdReports)
     m.expectSecretsKept();
 }
 
+TEST(CoordinatorOnAMachine, ADroppedRunnerReachedThroughALinkIsStillNotMovedToTheTrash)
+{
+    sim::RunnerSpec linked = runnerNamed("mac-1");
+    linked.linkedAs = "links/mac-1";
+    linked.registered = false;
+    sim::ScenarioSpec spec{"linked-dropped", "a dropped runner whose service names its folder through a link", {}, {},
+                           true, std::nullopt};
+    spec.runners = {linked};
+    CoordinatorOnMachine m(spec);
+    PopoverViewModel& vm = m.viewModel();
+    ASSERT_TRUE(m.refreshUntil([&] { return vm.runners().size() == 1 && vm.unregisteredRunners().size() == 1; }))
+        << m.describe();
+    const RunnerSnapshot runner = m.snapshot("mac-1");
+
+    m.run(vm.remove(runner));
+
+    EXPECT_EQ(vm.resultBanner(), (Banner{"Could not remove mac-1: a symbolic link lies on the way to its folder.", true}));
+    EXPECT_TRUE(fs::exists(fs::canonical(runner.rootURL) / ".runner"));
+    EXPECT_FALSE(fs::exists(m.sandbox().paths().dataHome() / "Trash" / "files" / "mac-1"));
+    m.expectSecretsKept();
+}
+
 TEST(CoordinatorOnAMachine, RemovingTheDroppedRunnerPutsItsFolderInTheTrashAndItsPlistIsGone)
 {
     CoordinatorOnMachine m("dropped");
@@ -263,6 +307,11 @@ TEST(CoordinatorOnAMachine, ReinstatingTheDroppedRunnerRegistersItAgainWithTheCo
         EXPECT_NE(std::find(listed.at("mac-1").begin(), listed.at("mac-1").end(), label), listed.at("mac-1").end())
             << label;
     EXPECT_EQ(m.snapshot("mac-1").isRegisteredOnGitHub, true);
+    // The new registration's files, and none of the old one's set aside.
+    for (const char* name : {".runner", ".credentials", ".credentials_rsaparams"}) {
+        EXPECT_TRUE(fs::exists(runner.rootURL / name)) << name;
+        EXPECT_FALSE(fs::exists(runner.rootURL / (std::string(name) + ".set-aside"))) << name;
+    }
     // The service is installed, so the token removal is refused and the local one follows.
     std::vector<std::vector<std::string>> configRuns;
     for (const CommandSpec& spec : m.commands())

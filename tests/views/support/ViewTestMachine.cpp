@@ -80,6 +80,7 @@ std::string ViewTestMachine::add(const RunnerSetup& setup)
     Runner runner{setup, {}, static_cast<std::int32_t>(1000 + 10 * runners_.size())};
     DiscoveredRunner& discovered = runner.discovered;
     discovered.rootURL = root;
+    discovered.resolvedRootURL = root;
     discovered.identity = files->fileIdentity(root);
     discovered.id = discovered.identity->text();
     discovered.issue = setup.issue;
@@ -213,6 +214,13 @@ const RunnerSnapshot& ViewTestMachine::snapshot(const std::string& name) const
         if (runner.name == name)
             return runner;
     throw std::runtime_error("no published snapshot named " + name);
+}
+
+void ViewTestMachine::setState(const std::string& name, RunnerSetup::State state)
+{
+    for (Runner& runner : runners_)
+        if (runner.setup.name == name)
+            runner.setup.state = state;
 }
 
 const RunnerSnapshot& ViewTestMachine::addPublished(const RunnerSetup& setup)
