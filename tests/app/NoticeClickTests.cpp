@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QLabel>
 
-#include "CaseName.h"
+#include "TableCases.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ struct ClickCase {
     std::function<Screen(const RunnerSnapshot&)> expected;
 };
 
-void PrintTo(const ClickCase& c, std::ostream* out) { *out << c.name; }
+CORVANE_TABLE_CASE_PRINTS(ClickCase, row.name)
 
 const ClickCase clickCases[] = {
     {"the notification opens the runner's row", true, Action::reinstate, false,
@@ -73,7 +73,7 @@ TEST_P(NoticeClick, OpensThePopoverAtTheRunnerWithoutActing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoticeClick, ::testing::ValuesIn(clickCases),
-                         [](const ::testing::TestParamInfo<ClickCase>& row) { return caseName(row.param.name); });
+                         caseName<ClickCase>);
 
 } // namespace
 } // namespace corvane::testing

@@ -1,6 +1,6 @@
 #include "attention/AttentionEvents.h"
 
-#include "CaseName.h"
+#include "TableCases.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +119,7 @@ const EpisodeCase episodeCases[] = {
      {{}, {}, {}}},
 };
 
-void PrintTo(const EpisodeCase& c, std::ostream* out) { *out << c.name; }
+CORVANE_TABLE_CASE_PRINTS(EpisodeCase, row.name)
 
 class AttentionEpisodes : public ::testing::TestWithParam<EpisodeCase> {};
 
@@ -143,7 +143,7 @@ TEST_P(AttentionEpisodes, AnnouncesEachEventOncePerEpisode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AttentionEpisodes, ::testing::ValuesIn(episodeCases),
-                         [](const ::testing::TestParamInfo<EpisodeCase>& row) { return testing::caseName(row.param.name); });
+                         testing::caseName<EpisodeCase>);
 
 TEST(AttentionEvents, DecidesByRunnerIdentityNotByName)
 {

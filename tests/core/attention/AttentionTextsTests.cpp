@@ -1,7 +1,7 @@
 #include "attention/AttentionTexts.h"
 #include "attention/OfflineDeadline.h"
 
-#include "CaseName.h"
+#include "TableCases.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ const DurationCase durationCases[] = {
     {"eleven days", 11 * 86400 + 7200, "11 days"},
 };
 
-void PrintTo(const DurationCase& c, std::ostream* out) { *out << c.name; }
+CORVANE_TABLE_CASE_PRINTS(DurationCase, row.name)
 
 class OfflineDurationText : public ::testing::TestWithParam<DurationCase> {};
 
@@ -79,7 +79,7 @@ TEST_P(OfflineDurationText, RoundsDown)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OfflineDurationText, ::testing::ValuesIn(durationCases),
-                         [](const ::testing::TestParamInfo<DurationCase>& row) { return testing::caseName(row.param.name); });
+                         testing::caseName<DurationCase>);
 
 TEST(OfflineDeadline, StatusSaysHowLongOnceADayHasPassed)
 {

@@ -3,7 +3,7 @@
 
 #include "TemporaryFolder.h"
 
-#include "CaseName.h"
+#include "TableCases.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ struct LastRunCase {
     std::optional<double> expected;
 };
 
-void PrintTo(const LastRunCase& c, std::ostream* out) { *out << c.name; }
+CORVANE_TABLE_CASE_PRINTS(LastRunCase, row.name)
 
 constexpr double day = 86400;
 
@@ -85,7 +85,7 @@ TEST_P(ListenerLastRun, IsTheLastWriteOfTheCurrentLogs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListenerLastRun, ::testing::ValuesIn(lastRunCases),
-                         [](const ::testing::TestParamInfo<LastRunCase>& row) { return testing::caseName(row.param.name); });
+                         testing::caseName<LastRunCase>);
 
 TEST(ListenerLastRunWithoutDiag, IsUnknown)
 {
