@@ -37,6 +37,19 @@ std::filesystem::path plistURL(const CoordinatorCollaborators& collaborators, co
     return folder / (label + ".plist");
 }
 
+bool stopped(const CommandResult& result)
+{
+    constexpr std::int32_t noSuchProcess = 3;
+    constexpr std::int32_t couldNotFindService = 113;
+    return !result.timedOut
+        && (result.exitCode == 0 || result.exitCode == noSuchProcess || result.exitCode == couldNotFindService);
+}
+
+bool started(const CommandResult& result)
+{
+    return !result.timedOut && result.exitCode == 0;
+}
+
 CommandPlan stopServicePlan(const CoordinatorCollaborators& collaborators, const std::string& label)
 {
     return RunnerControl::stopServiceCommand(collaborators.processTable->currentUserID(), label,

@@ -26,6 +26,12 @@ QCoro::Task<> runIgnoringOutcome(std::shared_ptr<const CoordinatorCollaborators>
 // under the home folder when no launch-agents folder is set.
 std::filesystem::path plistURL(const CoordinatorCollaborators& collaborators, const std::string& label);
 
+// Whether a stop's run left the service stopped: it exited 0, or launchctl said the service was not
+// loaded ("Boot-out failed: 3: No such process", or 113 "Could not find specified service").
+bool stopped(const CommandResult& result);
+// Whether a start's run started the service: it exited 0 within its time.
+bool started(const CommandResult& result);
+
 CommandPlan stopServicePlan(const CoordinatorCollaborators& collaborators, const std::string& label);
 CommandPlan startServicePlan(const CoordinatorCollaborators& collaborators, const std::string& label);
 

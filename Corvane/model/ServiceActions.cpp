@@ -26,19 +26,20 @@ QCoro::Task<> PopoverViewModel::performServiceAction(RunnerSnapshot runner, Serv
     const std::string word = ActionSupport::lowercased(coordinator::actionWord(action));
     setActionInProgress(true);
 
-    // Exit codes are not examined: a bootout of a service that is not loaded still completes.
-    bool ran = true;
+    // A run that exits non-zero or times out has not done what was asked; only a stop of a
+    // service that is not loaded counts as done.
+    bool done = true;
     try {
         if (action != ServiceAction::start)
-            co_await ActionSupport::run(c, ActionSupport::stopServicePlan(*c, label));
-        if (self && action != ServiceAction::stop)
-            co_await ActionSupport::run(c, ActionSupport::startServicePlan(*c, label));
+            done = ActionSupport::stopped(co_await ActionSupport::run(c, ActionSupport::stopServicePlan(*c, label)));
+        if (self && done && action != ServiceAction::stop)
+            done = ActionSupport::started(co_await ActionSupport::run(c, ActionSupport::startServicePlan(*c, label)));
     } catch (const std::exception&) {
-        ran = false;
+        done = false;
     }
     if (!self)
         co_return;
-    if (ran) {
+    if (done) {
         rebuildNow();
         showResult(runner.name + ": " + word + " completed.", false);
     } else {
