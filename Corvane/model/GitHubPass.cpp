@@ -54,7 +54,9 @@ QCoro::Task<> PopoverViewModel::recheckGitHub()
         co_return;
     // Other sign-in check failures (admin rights, rate limit, network) are left to the queries.
     if (authError && (authError->is<GitHubError::GhNotInstalled>() || authError->is<GitHubError::SignedOut>())) {
-        setGitHubCheckStatus(GitHubCheckStatus::unknown(*authError));
+        // Named first: GCC 12 warns of an uninitialised string when the copy is a temporary here.
+        const GitHubCheckStatus status = GitHubCheckStatus::unknown(*authError);
+        setGitHubCheckStatus(status);
         co_return;
     }
 

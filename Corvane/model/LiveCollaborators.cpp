@@ -6,6 +6,7 @@
 #include "services/LiveFileRemover.h"
 #include "services/LiveGitHubClient.h"
 #include "services/LiveProcessTable.h"
+#include "services/UserAccounts.h"
 
 namespace corvane {
 namespace {
@@ -45,6 +46,9 @@ CoordinatorCollaborators liveCollaborators(const LivePlaces& places, std::shared
     c.launchAgentsDirectory = places.launchAgentsDirectory;
     c.homeDirectory = places.homeDirectory;
     c.launchctlURL = places.launchctlURL;
+    if (places.systemd)
+        c.serviceManager = std::make_shared<const SystemdServiceManager>(*places.systemd, processTable->currentUserID(),
+                                                                         UserAccounts::userIDNamed);
     return c;
 }
 

@@ -140,6 +140,9 @@ public:
     QCoro::Task<> reinstate(RunnerSnapshot runner);
     void showResult(const std::string& message, bool isError);
 
+    // The words of the texts that name the platform, for the views and the command line.
+    const PlatformTexts& platformTexts() const { return collaborators_->platformTexts; }
+
     // What the coordinator remembers between refreshes (for the command-line front end and tests).
     const CoordinatorCaches& caches() const { return caches_; }
 
@@ -186,6 +189,7 @@ private:
     RemovalCheckInput removalCheckInput(const RunnerSnapshot& runner,
                                         const std::optional<std::filesystem::path>& plist) const;
     void finishRemoval(const RunnerSnapshot& runner, const std::optional<std::filesystem::path>& plist);
+    void showUninstallFailure(const RunnerSnapshot& runner, bool uninstallRan);
     bool reinstatePreconditionsHold(const RunnerSnapshot& runner);
 
     std::shared_ptr<const CoordinatorCollaborators> collaborators_;

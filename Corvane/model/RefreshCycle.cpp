@@ -60,7 +60,7 @@ RunnerSnapshot PopoverViewModel::snapshotForRebuild(const DiscoveredRunner& runn
         caches_.agentIDsByRunnerID[runner.id] = runner.config->agentID;
     const std::optional<LaunchdStatus> status = CoordinatorCaches::lookUp(caches_.launchdStatus, runner.id);
     const ResourceSample sample = sampler_->sample(
-        RunnerSamplingTarget{runner.id, runner.rootURL, runner.launchAgent.has_value(),
+        RunnerSamplingTarget{runner.id, runner.rootURL, runner.service.has_value(),
                              status ? status->pid : std::nullopt},
         processes, at);
 
@@ -79,7 +79,8 @@ RunnerSnapshot PopoverViewModel::snapshotForRebuild(const DiscoveredRunner& runn
     snapshot.cpuHistory = sample.cpuHistory;
     snapshot.diskUsage = diskUsageForRebuild(runner, sample, at, measureDisk);
     snapshot.jobTitle = CoordinatorCaches::lookUp(caches_.jobTitles, runner.id);
-    snapshot.launchAgentLabel = runner.launchAgent ? std::optional(runner.launchAgent->label) : std::nullopt;
+    snapshot.launchAgentLabel = runner.service ? std::optional(runner.service->label) : std::nullopt;
+    snapshot.service = runner.service;
     snapshot.workFolderName = workFolderOf(runner);
     snapshot.identity = runner.identity;
     snapshot.isRegisteredOnGitHub = caches_.registration(runner.id);

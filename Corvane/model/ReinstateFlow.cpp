@@ -64,9 +64,14 @@ QCoro::Task<std::optional<ResultBanner>> registerAgain(std::shared_ptr<const Coo
     try {
         if ((co_await ActionSupport::run(c, std::move(configure))).exitCode != 0)
             co_return ResultBanner{"config.sh failed while reinstating " + runner.name + ".", true};
-        // Only a failure to run the start counts; its exit code is not examined.
-        if (runner.launchAgentLabel)
-            co_await ActionSupport::run(c, ActionSupport::startServicePlan(*c, *runner.launchAgentLabel));
+        // Only a failure to run the start counts, unless it failed for want of an administrator:
+        // the user is then given the command (a restart, in case the stop was refused too).
+        if (runner.launchAgentLabel
+            && !ActionSupport::started(co_await ActionSupport::run(c, ActionSupport::startServicePlan(*c, runner))))
+            if (auto command = ActionSupport::byHandCommand(*c, runner, ServiceManager::Step::restart))
+                co_return ResultBanner{"Reinstated " + runner.name + " on " + runner.repoSlug->fullName()
+                                           + ", but its service did not start: it needs an administrator. Run this in a terminal:",
+                                       true, *command};
     } catch (const std::exception&) {
         co_return ResultBanner{"Failed to reinstate " + runner.name + ".", true};
     }
@@ -80,7 +85,7 @@ void PopoverViewModel::beginReinstate(const RunnerSnapshot& runner)
     auto cached = caches_.labels.find(runner.id);
     setReinstateLabelsText(ReinstateLabels::text(cached != caches_.labels.end()
                                                      ? cached->second
-                                                     : ReinstateLabels::defaultLabels(runner.name)));
+                                                     : ReinstateLabels::defaultLabels(platformTexts().defaultLabels, runner.name)));
     setScreen(Screen::reinstateConfirm(runner));
 }
 
@@ -112,7 +117,7 @@ QCoro::Task<> PopoverViewModel::reinstate(RunnerSnapshot runner)
         failure = *refused;
     } else {
         if (runner.launchAgentLabel)
-            co_await ActionSupport::runIgnoringOutcome(c, ActionSupport::stopServicePlan(*c, *runner.launchAgentLabel));
+            co_await ActionSupport::runIgnoringOutcome(c, ActionSupport::stopServicePlan(*c, runner));
         co_await dropLocalRegistration(c, runner);
         CommandPlan configure = std::get<CommandPlan>(std::move(registration));
         failure = co_await registerAgain(c, runner, std::move(configure));

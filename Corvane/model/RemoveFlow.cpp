@@ -1,7 +1,6 @@
 // Removing a runner GitHub dropped: its service uninstalled, its folder moved to the Trash.
 #include "model/PopoverViewModel.h"
 
-#include "commands/RunnerControl.h"
 #include "model/ActionSupport.h"
 #include "model/FileRemoving.h"
 #include "services/CommandRunning.h"
@@ -38,24 +37,33 @@ QCoro::Task<> PopoverViewModel::remove(RunnerSnapshot runner)
     setActionInProgress(true);
     std::optional<std::filesystem::path> plist;
     if (runner.launchAgentLabel) {
-        plist = ActionSupport::plistURL(*c, *runner.launchAgentLabel);
-        co_await ActionSupport::runIgnoringOutcome(c, ActionSupport::stopServicePlan(*c, *runner.launchAgentLabel));
+        plist = ActionSupport::serviceOf(*c, runner).definitionURL;
+        co_await ActionSupport::runIgnoringOutcome(c, ActionSupport::stopServicePlan(*c, runner));
         std::optional<CommandResult> uninstall;
         try {
-            uninstall = co_await ActionSupport::run(c, RunnerControl::svcUninstallCommand(runner.rootURL));
+            uninstall = co_await ActionSupport::run(c, ActionSupport::uninstallServicePlan(*c, runner));
         } catch (const std::exception&) {
         }
         if (!self)
             co_return;
         if (!uninstall || uninstall->exitCode != 0) {
-            showResult(uninstall ? "Could not uninstall service for " + runner.name + "."
-                                 : "Could not remove " + runner.name + ".",
-                       true);
+            showUninstallFailure(runner, uninstall.has_value());
             finishAction();
             co_return;
         }
     }
     finishRemoval(runner, plist);
+}
+
+void PopoverViewModel::showUninstallFailure(const RunnerSnapshot& runner, bool uninstallRan)
+{
+    if (auto command = ActionSupport::byHandCommand(*collaborators_, runner, ServiceManager::Step::uninstall))
+        setResultBanner(ResultBanner{"Could not uninstall service for " + runner.name
+                                         + ": it needs an administrator. Run this in a terminal, then remove again:",
+                                     true, *command});
+    else
+        showResult(uninstallRan ? "Could not uninstall service for " + runner.name + "." : "Could not remove " + runner.name + ".",
+                   true);
 }
 
 void PopoverViewModel::finishRemoval(const RunnerSnapshot& runner, const std::optional<std::filesystem::path>& plist)

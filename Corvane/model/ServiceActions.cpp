@@ -1,4 +1,4 @@
-// Starting, stopping and restarting a runner's launch-agent service.
+// Starting, stopping and restarting a runner's service.
 #include "model/PopoverViewModel.h"
 
 #include "model/ActionSupport.h"
@@ -6,6 +6,22 @@
 #include <QPointer>
 
 namespace corvane {
+namespace {
+
+ServiceManager::Step stepOf(coordinator::ServiceAction action)
+{
+    switch (action) {
+    case coordinator::ServiceAction::start:
+        return ServiceManager::Step::start;
+    case coordinator::ServiceAction::stop:
+        return ServiceManager::Step::stop;
+    case coordinator::ServiceAction::restart:
+        break;
+    }
+    return ServiceManager::Step::restart;
+}
+
+} // namespace
 
 void PopoverViewModel::finishAction()
 {
@@ -22,7 +38,6 @@ QCoro::Task<> PopoverViewModel::performServiceAction(RunnerSnapshot runner, Serv
     }
     QPointer<PopoverViewModel> self(this);
     const auto c = collaborators_;
-    const std::string& label = *runner.launchAgentLabel;
     const std::string word = ActionSupport::lowercased(coordinator::actionWord(action));
     setActionInProgress(true);
 
@@ -31,9 +46,9 @@ QCoro::Task<> PopoverViewModel::performServiceAction(RunnerSnapshot runner, Serv
     bool done = true;
     try {
         if (action != ServiceAction::start)
-            done = ActionSupport::stopped(co_await ActionSupport::run(c, ActionSupport::stopServicePlan(*c, label)));
+            done = ActionSupport::stopped(*c, co_await ActionSupport::run(c, ActionSupport::stopServicePlan(*c, runner)));
         if (self && done && action != ServiceAction::stop)
-            done = ActionSupport::started(co_await ActionSupport::run(c, ActionSupport::startServicePlan(*c, label)));
+            done = ActionSupport::started(co_await ActionSupport::run(c, ActionSupport::startServicePlan(*c, runner)));
     } catch (const std::exception&) {
         done = false;
     }
@@ -42,6 +57,10 @@ QCoro::Task<> PopoverViewModel::performServiceAction(RunnerSnapshot runner, Serv
     if (done) {
         rebuildNow();
         showResult(runner.name + ": " + word + " completed.", false);
+    } else if (auto command = ActionSupport::byHandCommand(*c, runner, stepOf(action))) {
+        setResultBanner(ResultBanner{"Failed to " + word + " " + runner.name
+                                         + ": it needs an administrator. Run this in a terminal:",
+                                     true, *command});
     } else {
         showResult("Failed to " + word + " " + runner.name + ".", true);
     }

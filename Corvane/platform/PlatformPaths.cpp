@@ -25,9 +25,37 @@ std::filesystem::path homeFromUserDatabase()
 
 } // namespace
 
-PlatformPaths::PlatformPaths(QProcessEnvironment environment)
-    : m_environment(std::move(environment))
+PlatformPaths::PlatformPaths(QProcessEnvironment environment, std::function<bool(const std::filesystem::path&)> pathExists)
+    : m_environment(std::move(environment)), m_pathExists(std::move(pathExists))
 {
+    if (!m_pathExists)
+        m_pathExists = [](const std::filesystem::path& path) { return ::access(path.c_str(), F_OK) == 0; };
+}
+
+ServiceManagerKind PlatformPaths::serviceManager() const
+{
+#ifdef __linux__
+    if (m_environment.value(launchctlOverrideVariable).isEmpty() && m_pathExists(systemdBootedMarker))
+        return ServiceManagerKind::systemd;
+#endif
+    return ServiceManagerKind::launchd;
+}
+
+SystemdPlaces PlatformPaths::systemdPlaces() const
+{
+    SystemdPlaces places;
+    // Debian keeps systemctl in /usr/bin (with /bin its link); older layouts had only /bin.
+    places.systemctlURL = m_pathExists("/usr/bin/systemctl") || !m_pathExists("/bin/systemctl")
+        ? std::filesystem::path("/usr/bin/systemctl")
+        : std::filesystem::path("/bin/systemctl");
+    places.systemUnitFolder = systemUnitFolder;
+    const QString configHome = m_environment.value("XDG_CONFIG_HOME");
+    const std::filesystem::path userConfig
+        = configHome.startsWith(u'/') ? pathFromLocal8Bit(configHome) : homeDirectory() / ".config";
+    places.userUnitFolder = paths::standardized(userConfig / "systemd" / "user");
+    if (m_pathExists("/usr/bin/pkexec"))
+        places.pkexecURL = "/usr/bin/pkexec";
+    return places;
 }
 
 std::filesystem::path PlatformPaths::launchctlProgram() const

@@ -3,6 +3,7 @@
 #include "common/Date.h"
 #include "config/RepoSlug.h"
 #include "discovery/DiscoveryIssue.h"
+#include "discovery/ServiceDefinition.h"
 #include "disk/DiskUsageBreakdown.h"
 #include "filesystem/FileIdentity.h"
 #include "state/LocalRunnerState.h"
@@ -32,7 +33,10 @@ struct RunnerSnapshot {
     std::vector<double> cpuHistory;
     std::optional<DiskUsageBreakdown> diskUsage;
     std::optional<std::string> jobTitle;
+    // The label of the runner's service (a launch agent's label, a systemd unit's name).
     std::optional<std::string> launchAgentLabel;
+    // The service itself, as discovery read it; a snapshot built by hand may carry the label only.
+    std::optional<ServiceDefinition> service;
     std::string workFolderName = "_work";
     std::optional<FileIdentity> identity;
     std::optional<bool> isRegisteredOnGitHub;

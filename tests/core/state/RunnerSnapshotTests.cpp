@@ -73,6 +73,7 @@ TEST(RunnerSnapshot, StubFillsThePlaceholderValues)
         .diskUsage = std::nullopt,
         .jobTitle = std::nullopt,
         .launchAgentLabel = std::nullopt,
+        .service = std::nullopt,
         .workFolderName = "_work",
         .identity = std::nullopt,
         .isRegisteredOnGitHub = std::nullopt,
