@@ -36,6 +36,11 @@ public:
     std::filesystem::path githubLock() const { return root_ / "github" / "state.lock"; }
     std::filesystem::path runDir() const { return root_ / "run"; }
     std::filesystem::path logDir() const { return root_ / "log"; }
+    // A systemd machine's system units (bound over /etc/systemd/system inside its private
+    // systemd), the harness's own folder, and the user's units.
+    std::filesystem::path systemdUnits() const { return root_ / "systemd" / "system"; }
+    std::filesystem::path systemdHarness() const { return root_ / "systemd" / "harness"; }
+    std::filesystem::path userUnits() const { return configHome() / "systemd" / "user"; }
     // launchd's per-user service records live under the simulated home.
     std::filesystem::path launchdServices(uid_t uid) const;
 

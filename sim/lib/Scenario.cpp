@@ -86,6 +86,28 @@ ScenarioSpec demo()
     return spec;
 }
 
+// A Linux machine's runners under systemd, one in each state a unit can be in.
+ScenarioSpec systemdMachine()
+{
+    ScenarioSpec spec{"systemd", "seven runners as systemd units: busy, idle, stopped, failing, a user unit, another user's, dropped", {},
+                      {}, true, std::nullopt, ServiceManager::systemd};
+    RunnerSpec busy = runner("sd-busy", "octo-org/build-tools");
+    busy.job = endlessRelease(busy.name);
+    RunnerSpec idle = runner("sd-idle", "octo-org/web-app");
+    idle.cache = cache(120, 40, 20, 60, 2, 10);
+    RunnerSpec stopped = runner("sd-stopped", "octo-org/web-app", ServiceMode::installed);
+    RunnerSpec failing = runner("sd-failing", "acme/ios-app");
+    failing.failsOnStart = true;
+    RunnerSpec user = runner("sd-user", "acme/ios-app");
+    user.unit = UnitKind::userUnit;
+    RunnerSpec other = runner("sd-other", "octo-org/web-app");
+    other.otherUser = true;
+    RunnerSpec dropped = runner("sd-dropped", "octo-org/build-tools", ServiceMode::installed);
+    dropped.registered = false;
+    spec.runners = {busy, idle, stopped, failing, user, other, dropped};
+    return spec;
+}
+
 ScenarioSpec single(const std::string& name, const std::string& description, const std::function<void(RunnerSpec&)>& shape)
 {
     RunnerSpec only = runner("mac-1", "octo-org/build-tools");
@@ -110,6 +132,12 @@ const std::map<std::string, std::function<ScenarioSpec()>>& catalogue()
 {
     static const std::map<std::string, std::function<ScenarioSpec()>> scenarios = {
         {"demo", demo},
+        {"systemd", systemdMachine},
+        {"systemd-idle", [] {
+             ScenarioSpec spec = single("systemd-idle", "one idle runner as a systemd unit (svc.sh's), enabled and running", [](RunnerSpec&) {});
+             spec.serviceManager = ServiceManager::systemd;
+             return spec;
+         }},
         {"idle", [] { return single("idle", "one idle runner under its service", [](RunnerSpec&) {}); }},
         {"busy", [] { return single("busy", "one runner running an endless job", [](RunnerSpec& r) { r.job = endlessRelease(r.name); }); }},
         {"crash-loop", [] { return single("crash-loop", "one service whose listener GitHub refuses", [](RunnerSpec& r) { r.rejectSession = true; }); }},

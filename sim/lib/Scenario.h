@@ -10,9 +10,19 @@
 namespace corvane::sim {
 
 enum class ServiceMode {
-    none,      // no launch agent
-    installed, // the plist exists, the service is not loaded
-    loaded,    // booted into launchd when the sandbox boots
+    none,      // no launch agent (no unit)
+    installed, // the plist exists, the service is not loaded (the unit exists, not enabled)
+    loaded,    // booted into launchd when the sandbox boots (the unit enabled: it starts at boot)
+};
+
+// The service manager the machine's runners are installed under: the simulated Mac's launchd, or
+// Linux's systemd (the host's own, booted privately for the machine).
+enum class ServiceManager { launchd, systemd };
+
+// How a runner's systemd unit came to be.
+enum class UnitKind {
+    svcScript, // `sudo ./svc.sh install`: /etc/systemd/system, ".service" names it
+    userUnit,  // written by hand in ~/.config/systemd/user: ExecStart=ROOT/run.sh, Restart=always
 };
 
 // Cache the runner folder holds when it is built, allocated for real.
@@ -43,6 +53,8 @@ struct RunnerSpec {
     bool withTwin = false;            // a second folder that Sandbox::swapFolder puts in its place
     bool otherUser = false;           // folder and listener of another user (only when run as root)
     bool needsAccess = false;         // folder mode 000 (refuses only a user who is not root)
+    UnitKind unit = UnitKind::svcScript; // on a systemd machine
+    bool failsOnStart = false;        // on a systemd machine: the unit's program is missing, its start fails
 };
 
 // A failure the simulated GitHub gives: for a repository ("*": all) and an endpoint ("auth",
@@ -61,6 +73,7 @@ struct ScenarioSpec {
     std::vector<GitHubFailureSpec> failures;
     bool signedIn = true;
     std::optional<double> stuckThresholdHours; // written to the application's settings
+    ServiceManager serviceManager = ServiceManager::launchd;
 };
 
 std::vector<std::string> scenarioNames();

@@ -9,10 +9,13 @@
 #include "RunnerService.h"
 #include "SandboxEnvironment.h"
 #include "SimError.h"
+#include "SystemdRunnerUnit.h"
+#include "SystemdScenarioUnits.h"
 
 #include <pwd.h>
 #include <unistd.h>
 
+#include <map>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -111,7 +114,8 @@ public:
 private:
     void buildRunner(const RunnerSpec& runner);
     fs::path placeFolder(const RunnerSpec& runner, fs::path& usedPath);
-    std::string installService(const RunnerSpec& runner, const fs::path& usedPath);
+    std::string installService(const RunnerSpec& runner, const fs::path& usedPath, bool byOtherUser);
+    void layLinuxScripts(const RunnerSpec& runner, const fs::path& root);
     fs::path layTwin(const RunnerSpec& runner, const fs::path& root) const;
     void handOver(const fs::path& root, const OtherUser& other) const;
     void writeSettings() const;
@@ -125,6 +129,7 @@ private:
     json bootByHand_ = json::array();
     std::vector<std::string> userAdded_;
     std::vector<fs::path> lockedFolders_;
+    std::map<std::string, SystemdUnitName> unitNames_; // by runner: a long name's suffix is drawn once
     std::time_t now_ = wallClockNow();
 };
 
@@ -136,7 +141,9 @@ void Builder::build()
     writeFileAtomically(sandbox_.githubLock(), "");
     writeSettings();
     writeEnvironmentScript();
+    std::string manager = spec_.serviceManager == ServiceManager::systemd ? "systemd" : "launchd";
     json marker = {{"corvaneSim", 1}, {"scenario", spec_.name}, {"description", spec_.description}, {"createdAt", isoTimestamp(now_)},
+                   {"serviceManager", manager},
                    {"runners", runners_}, {"boot", {{"services", bootServices_}, {"handStarted", bootByHand_}}}};
     writeJsonFile(sandbox_.marker(), marker);
     for (const auto& folder : lockedFolders_)
@@ -163,10 +170,12 @@ void Builder::buildRunner(const RunnerSpec& runner)
     fs::path usedPath;
     fs::path root = placeFolder(runner, usedPath);
     layRunnerFolder(root, runner, sandbox_.tools(), other.has_value(), now_);
+    if (spec_.serviceManager == ServiceManager::systemd)
+        layLinuxScripts(runner, usedPath);
     registerRunner(state_, runner, root);
     json record = {{"root", usedPath.string()}, {"realRoot", root.string()}, {"repo", runner.repo}, {"label", nullptr}, {"twin", nullptr}};
     if (runner.configured && runner.service != ServiceMode::none)
-        record["label"] = installService(runner, usedPath);
+        record["label"] = installService(runner, usedPath, other.has_value());
     if (runner.withTwin)
         record["twin"] = layTwin(runner, root).string();
     if (runner.startedByHand && (!runner.otherUser || other))
@@ -180,9 +189,24 @@ void Builder::buildRunner(const RunnerSpec& runner)
     runners_[runner.name] = record;
 }
 
-// Installs the runner's service as its script does, booted with the machine when loaded; the label.
-std::string Builder::installService(const RunnerSpec& runner, const fs::path& usedPath)
+// A Linux runner's scripts, with the svc.sh its configuration generates.
+void Builder::layLinuxScripts(const RunnerSpec& runner, const fs::path& root)
 {
+    writeLinuxRunnerScripts(root);
+    unitNames_[runner.name] = systemdUnitNameFor(runner.repo, runner.name);
+    if (runner.configured)
+        writeSystemdSvcScript(root, sandbox_.tool("corvane-sim"), unitNames_[runner.name]);
+}
+
+// Installs the runner's service as its script does, booted with the machine when loaded; the label
+// (on a systemd machine the unit's name).
+std::string Builder::installService(const RunnerSpec& runner, const fs::path& usedPath, bool byOtherUser)
+{
+    if (spec_.serviceManager == ServiceManager::systemd) {
+        passwd* self = ::getpwuid(::geteuid());
+        std::string user = byOtherUser ? "nobody" : (self != nullptr ? self->pw_name : "root");
+        return installSystemdUnit(sandbox_, runner, unitNames_.at(runner.name), usedPath, user);
+    }
     RunnerService service = installRunnerService(sandbox_, usedPath);
     if (runner.service == ServiceMode::loaded)
         bootServices_.push_back(service.plist.string());

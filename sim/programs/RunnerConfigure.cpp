@@ -5,6 +5,7 @@
 #include "GitHubStore.h"
 #include "RunnerFiles.h"
 #include "SimError.h"
+#include "SystemdRunnerUnit.h"
 
 #include <unistd.h>
 
@@ -188,7 +189,8 @@ int configure(const fs::path& root, const CommandLine& line)
     std::string token = tokenFromEnvironment();
     std::optional<std::string> repo = repoFromGitHubUrl(registration.gitHubUrl);
     std::vector<std::string> labels = splitLabels(argOr(line, "labels", ""));
-    registration.agentId = GitHubStore(SandboxPaths::ofCurrentProgram()).update([&](json& state) {
+    SandboxPaths sandbox = SandboxPaths::ofCurrentProgram();
+    registration.agentId = GitHubStore(sandbox).update([&](json& state) {
         if (!repo || !github::redeemToken(state, token, *repo, "registration"))
             throw tokenRejected();
         success("Connected to GitHub");
@@ -197,6 +199,9 @@ int configure(const fs::path& root, const CommandLine& line)
     });
     writeCredentialFiles(root, registration.agentId);
     writeRunnerFile(root, registration);
+    // On Linux the configuration generates svc.sh for the runner's unit.
+    if (isSystemdMachine(sandbox))
+        writeSystemdSvcScript(root, sandbox.tool("corvane-sim"), systemdUnitNameFor(*repo, registration.agentName));
     success("Runner connection is good");
     section("Runner settings");
     success("Settings Saved.");

@@ -26,6 +26,8 @@ namespace fs = std::filesystem;
 namespace corvane::sim {
 
 int svcMain(const std::vector<std::string>& args);
+int systemdCliMain(const std::vector<std::string>& args);
+int systemdSvcMain(const std::vector<std::string>& args);
 
 namespace {
 
@@ -43,7 +45,9 @@ const char* usageText =
     "       corvane-sim fail DIR KIND|clear [--repo OWNER/REPO] [--endpoint NAME] [--times N]\n"
     "       corvane-sim swap DIR RUNNER          put the runner's twin folder at its path\n"
     "       corvane-sim shutdown DIR             end every process of the machine\n"
-    "       corvane-sim destroy DIR              shut down and delete the machine\n";
+    "       corvane-sim destroy DIR              shut down and delete the machine\n"
+    "       corvane-sim systemd run DIR [--uid U --gid G] [-- COMMAND...]\n"
+    "                                            a systemd machine: boot a private systemd over it, run COMMAND inside\n";
 
 int usage()
 {
@@ -229,6 +233,10 @@ int simCliMain(int argc, char** argv)
     Args args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "svc")
         return svcMain(Args(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "svc-systemd")
+        return systemdSvcMain(Args(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "systemd")
+        return systemdCliMain(Args(args.begin() + 1, args.end()));
     auto command = args.empty() ? commands().end() : commands().find(args[0]);
     if (command == commands().end() || args.size() < command->second.minimumArgs)
         return usage();

@@ -1,0 +1,107 @@
+// corvane-sim systemd ...: the private systemd's keeper and entry (PrivateSystemd starts them), and
+// "run", which boots a private systemd over a simulated systemd machine for a command or a shell.
+
+#include "PrivateSystemd.h"
+#include "Sandbox.h"
+#include "SandboxEnvironment.h"
+#include "Signals.h"
+#include "SimError.h"
+#include "Spawn.h"
+#include "SystemdRunnerUnit.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace corvane::sim {
+
+int systemdKeepMain(const std::vector<std::string>& args);
+int systemdEnterMain(const std::vector<std::string>& args);
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+const char* usageText = "usage: corvane-sim systemd run DIR [--uid U --gid G] [-- COMMAND...]\n"
+                        "           boot a private systemd over the systemd machine DIR, run COMMAND inside it (as root, or\n"
+                        "           as U:G) with the machine's environment, or wait for Ctrl-C; then end everything inside\n";
+
+// Until the command ends, passing on a signal that asks to stop; without one, until such a signal.
+int waitFor(pid_t command, int signals)
+{
+    int status = 0;
+    for (;;) {
+        int signal = nextSignal(signals, -1);
+        if (command == 0 && signal != SIGCHLD && signal != 0)
+            return 0;
+        if (command != 0 && signal != SIGCHLD && signal != 0)
+            ::kill(command, SIGTERM);
+        if (command != 0 && ::waitpid(command, &status, WNOHANG) == command)
+            return shellStatus(status);
+    }
+}
+
+int run(const Args& args)
+{
+    Sandbox machine = Sandbox::open(args.at(0));
+    if (!isSystemdMachine(machine.paths()))
+        throw SimError(args.at(0) + " is not a systemd machine (build the systemd or systemd-idle scenario)");
+    if (auto reason = privateSystemdUnavailable())
+        throw SimError(*reason);
+    auto separator = std::find(args.begin(), args.end(), "--");
+    Args options(args.begin() + 1, separator);
+    Args command = separator == args.end() ? Args() : Args(separator + 1, args.end());
+    std::optional<PrivateSystemd::User> user;
+    if (options.size() == 4 && options[0] == "--uid" && options[2] == "--gid")
+        user = PrivateSystemd::User{static_cast<uid_t>(std::stoul(options[1])), static_cast<gid_t>(std::stoul(options[3]))};
+    int signals = watchSignals({SIGCHLD, SIGINT, SIGTERM, SIGHUP});
+    auto systemd = PrivateSystemd::boot(machine.paths().tool("corvane-sim"), {machine.paths().systemdHarness(), machine.paths().systemdUnits(), true});
+    std::fprintf(stderr, "private systemd of %s is up (PID %d)%s\n", machine.paths().root().c_str(), systemd.managerPid(),
+                 command.empty() ? "; Ctrl-C ends it" : "");
+    pid_t child = 0;
+    if (!command.empty()) {
+        SpawnSpec spec;
+        spec.argv = systemd.inside(command, user);
+        spec.environment = currentEnvironment();
+        for (const auto& [key, value] : applicationEnvironment(machine.paths()))
+            spec.environment[key] = value;
+        spec.environment.erase("CORVANE_LAUNCHCTL");
+        spec.inheritOutput = true;
+        spec.stdinFd = 0;
+        child = spawnProcess(spec);
+    }
+    int status = waitFor(child, signals);
+    systemd.shutdown();
+    return status;
+}
+
+} // namespace
+
+int systemdCliMain(const std::vector<std::string>& args)
+{
+    Args rest(args.size() > 1 ? args.begin() + 1 : args.end(), args.end());
+    std::string command = args.empty() ? "" : args[0];
+    if (command == "keep")
+        return systemdKeepMain(rest);
+    if (command == "enter")
+        return systemdEnterMain(rest);
+    if (command != "run" || rest.empty()) {
+        std::fputs(usageText, stderr);
+        return 64;
+    }
+    try {
+        return run(rest);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "corvane-sim: %s\n", error.what());
+        return 1;
+    }
+}
+
+} // namespace corvane::sim
