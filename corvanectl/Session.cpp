@@ -123,7 +123,8 @@ int Session::reportResult()
         return ExitStatus::actionFailed;
     }
     if (banner->isError) {
-        deps_.console.err(banner->message + "\n");
+        // The command to run by hand goes on a line of its own, so it can be copied whole.
+        deps_.console.err(banner->message + "\n" + (banner->command.empty() ? "" : "  " + banner->command + "\n"));
         return ExitStatus::actionFailed;
     }
     deps_.console.out(banner->message + "\n");

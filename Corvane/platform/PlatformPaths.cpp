@@ -2,7 +2,10 @@
 
 #include "filesystem/Paths.h"
 
+#include <QFile>
+
 #include <pwd.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <utility>
@@ -69,6 +72,20 @@ std::optional<std::filesystem::path> PlatformPaths::ghOverride() const
     if (!m_environment.contains(ghOverrideVariable))
         return std::nullopt;
     return pathFromLocal8Bit(m_environment.value(ghOverrideVariable));
+}
+
+PlatformTexts PlatformPaths::platformTexts() const
+{
+#ifdef __linux__
+    if (m_environment.value(launchctlOverrideVariable).isEmpty()) {
+        QFile osRelease(QStringLiteral("/etc/os-release"));
+        const QByteArray text = osRelease.open(QIODevice::ReadOnly) ? osRelease.read(64 * 1024) : QByteArray();
+        utsname machine{};
+        ::uname(&machine);
+        return PlatformTexts::forLinux(text.toStdString(), machine.machine);
+    }
+#endif
+    return PlatformTexts();
 }
 
 std::filesystem::path PlatformPaths::homeDirectory() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/SystemdPlaces.h"
+#include "state/PlatformTexts.h"
 
 #include <QProcessEnvironment>
 
@@ -35,6 +36,9 @@ public:
     // runs; launchd's otherwise (nothing of it exists, so only listeners and added folders show).
     ServiceManagerKind serviceManager() const;
     SystemdPlaces systemdPlaces() const;
+    // The Mac's words on macOS and for the simulated Mac (CORVANE_LAUNCHCTL set); on Linux this
+    // computer's, from /etc/os-release and the kernel's architecture.
+    PlatformTexts platformTexts() const;
 
     // CORVANE_LAUNCHCTL when set and not empty, else "/bin/launchctl".
     std::filesystem::path launchctlProgram() const;

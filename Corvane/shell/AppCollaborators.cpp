@@ -35,6 +35,7 @@ CoordinatorCollaborators applicationCollaborators(const PlatformPaths& paths,
         .ghOverride = paths.ghOverride(),
         .systemd = systemdPlaces(paths),
     });
+    collaborators.platformTexts = paths.platformTexts();
     readProvidersFromSettings(collaborators, std::move(settings));
     return collaborators;
 }

@@ -35,6 +35,7 @@ PlatformTexts PlatformTexts::forLinux(std::string_view osRelease, std::string_vi
 {
     PlatformTexts texts;
     texts.thisMachine = "this computer";
+    texts.theMachine = "the computer";
     texts.shortcutModifier = "Ctrl+";
     texts.ghInstallCommand = ghInstallCommandFor(osRelease);
     texts.defaultLabels = {"self-hosted", "Linux", runnerArchitecture(machine)};

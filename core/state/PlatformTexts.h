@@ -10,6 +10,7 @@ namespace corvane {
 // forLinux. Everything else every platform says alike.
 struct PlatformTexts {
     std::string thisMachine = "this Mac";       // "Found 3 runners on this Mac"
+    std::string theMachine = "the Mac";         // "so it no longer starts with the Mac"
     std::string shortcutModifier = "⌘";         // before the key in hints: "⌘⌫ removes"
     std::string ghInstallCommand = "brew install gh";
     // The labels offered to reinstate a runner GitHub never reported labels for; the runner's name follows.

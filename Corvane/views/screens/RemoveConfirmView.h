@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/RunnerSnapshot.h"
+#include "state/PlatformTexts.h"
 #include "views/screens/ConfirmationScreen.h"
 
 #include <functional>
@@ -13,12 +14,13 @@ class RemoveConfirmView : public ConfirmationScreen {
     Q_OBJECT
 public:
     RemoveConfirmView(RunnerSnapshot runner, bool isRunning, std::function<void()> onCancel,
-                      std::function<void()> onConfirm, QWidget* parent = nullptr);
+                      std::function<void()> onConfirm, const PlatformTexts& texts = PlatformTexts(),
+                      QWidget* parent = nullptr);
 
 
 private:
     QWidget* trashCard() const;
-    QWidget* whatHappensCard() const;
+    QWidget* whatHappensCard(const PlatformTexts& texts) const;
     void refresh() override;
 
     RunnerSnapshot runner_;
