@@ -33,12 +33,12 @@ std::string joined(const std::vector<std::string>& words, const char* separator)
 
 CommandPlan startCommand(const std::filesystem::path& systemctlURL, Manager manager, const std::string& unit)
 {
-    return CommandPlan{systemctlURL, managerArguments(manager, {"start", unit}), {}, std::nullopt, actionTimeout};
+    return CommandPlan{systemctlURL, managerArguments(manager, {"start", unit}), {}, std::nullopt, actionTimeout, true};
 }
 
 CommandPlan stopCommand(const std::filesystem::path& systemctlURL, Manager manager, const std::string& unit)
 {
-    return CommandPlan{systemctlURL, managerArguments(manager, {"stop", unit}), {}, std::nullopt, actionTimeout};
+    return CommandPlan{systemctlURL, managerArguments(manager, {"stop", unit}), {}, std::nullopt, actionTimeout, true};
 }
 
 CommandPlan showCommand(const std::filesystem::path& systemctlURL, Manager manager, const std::vector<std::string>& units)
@@ -55,8 +55,14 @@ CommandPlan uninstallCommand(const std::filesystem::path& rootURL)
 
 CommandPlan uninstallAsAdministratorCommand(const std::filesystem::path& pkexecURL, const std::filesystem::path& rootURL)
 {
-    return CommandPlan{pkexecURL, {"--keep-cwd", (rootURL / "svc.sh").string(), "uninstall"}, {}, rootURL,
-                       uninstallTimeout};
+    // env --chdir, not pkexec's --keep-cwd: a pkexec older than polkit 121 takes that option for
+    // the program's name and runs whatever "--keep-cwd" the search path finds, as root.
+    return CommandPlan{pkexecURL,
+                       {"/usr/bin/env", "--chdir=" + rootURL.string(), (rootURL / "svc.sh").string(), "uninstall"},
+                       {},
+                       rootURL,
+                       uninstallTimeout,
+                       true};
 }
 
 std::string byHandCommand(const std::string& verb, const std::string& unit)

@@ -19,7 +19,7 @@ CommandPlan stopCommand(const std::filesystem::path& systemctlURL, Manager manag
 // One query for all the units of a manager: systemctl [--user] show -p PROPERTIES -- UNIT…
 CommandPlan showCommand(const std::filesystem::path& systemctlURL, Manager manager, const std::vector<std::string>& units);
 // The runner's svc.sh uninstall in the runner folder, directly or through pkexec, which lets
-// polkit ask for an administrator (keeping the runner folder as the working directory, which the
+// polkit ask for an administrator (with the runner folder as the working directory, which the
 // script works from).
 CommandPlan uninstallCommand(const std::filesystem::path& rootURL);
 CommandPlan uninstallAsAdministratorCommand(const std::filesystem::path& pkexecURL, const std::filesystem::path& rootURL);

@@ -11,6 +11,69 @@ namespace {
 const std::string busy = "actions.runner.octo-org-build-tools.sd-busy.service";
 const std::string gone = "actions.runner.octo-org-web-app.sd-gone.service";
 
+// Recorded from systemd 252 (Debian 12) booted privately over the simulated systemd machine:
+// `systemctl show -p <queriedProperties> -- UNIT…` for a running unit, one whose program could
+// not be executed (203/EXEC), one installed but never started, and one that does not exist.
+const std::string idle = "actions.runner.octo-org-web-app.sd-idle.service";
+const std::string failing = "actions.runner.acme-ios-app.sd-failing.service";
+const std::string stopped = "actions.runner.octo-org-web-app.sd-stopped.service";
+const std::string recorded = R"(MainPID=23
+Result=success
+NRestarts=0
+ExecMainCode=0
+ExecMainStatus=0
+WorkingDirectory=/tmp/sdrec/home/actions-runners/sd-idle
+User=root
+Id=actions.runner.octo-org-web-app.sd-idle.service
+Names=actions.runner.octo-org-web-app.sd-idle.service
+LoadState=loaded
+ActiveState=active
+SubState=running
+FragmentPath=/etc/systemd/system/actions.runner.octo-org-web-app.sd-idle.service
+
+MainPID=0
+Result=exit-code
+NRestarts=0
+ExecMainCode=1
+ExecMainStatus=203
+WorkingDirectory=/tmp/sdrec/home/actions-runners/sd-failing
+User=root
+Id=actions.runner.acme-ios-app.sd-failing.service
+Names=actions.runner.acme-ios-app.sd-failing.service
+LoadState=loaded
+ActiveState=failed
+SubState=failed
+FragmentPath=/etc/systemd/system/actions.runner.acme-ios-app.sd-failing.service
+
+MainPID=0
+Result=success
+NRestarts=0
+ExecMainCode=0
+ExecMainStatus=0
+WorkingDirectory=/tmp/sdrec/home/actions-runners/sd-stopped
+User=root
+Id=actions.runner.octo-org-web-app.sd-stopped.service
+Names=actions.runner.octo-org-web-app.sd-stopped.service
+LoadState=loaded
+ActiveState=inactive
+SubState=dead
+FragmentPath=/etc/systemd/system/actions.runner.octo-org-web-app.sd-stopped.service
+
+MainPID=0
+Result=success
+NRestarts=0
+ExecMainCode=0
+ExecMainStatus=0
+WorkingDirectory=
+User=
+Id=actions.runner.octo-org-web-app.sd-gone.service
+Names=actions.runner.octo-org-web-app.sd-gone.service
+LoadState=not-found
+ActiveState=inactive
+SubState=dead
+FragmentPath=
+)";
+
 // One unit's block as systemctl prints it for the queried properties (in systemd's order).
 std::string block(const std::string& unit, const std::string& load, const std::string& sub, int pid, int restarts,
                   int code, int status)
@@ -45,6 +108,10 @@ LaunchdStatus status(const char* state, std::optional<std::int32_t> pid, std::op
 INSTANTIATE_TEST_SUITE_P(
     Answers, SystemdUnitStatusParse,
     ::testing::Values(
+        Row{"recordedFromSystemd", recorded, {idle, failing, stopped, gone},
+            {{idle, status("running", 23, std::nullopt, 1)},
+             {failing, status("not running", std::nullopt, 203, 1)},
+             {stopped, status("not running", std::nullopt, std::nullopt, 0)}}},
         Row{"runningNeverExited", block(busy, "loaded", "running", 4242, 0, 0, 0), {busy},
             {{busy, status("running", 4242, std::nullopt, 1)}}},
         Row{"stoppedAfterACleanExit", block(busy, "loaded", "dead", 0, 0, 1, 0), {busy},
