@@ -2,8 +2,10 @@
 
 #include "StatusReport.h"
 #include "TextTable.h"
+#include "disk/RunnerFolderLayout.h"
 #include "filesystem/Paths.h"
 #include "state/CleanupSectionTexts.h"
+#include "state/DisplayText.h"
 #include "state/RunnerCleanBytes.h"
 #include "state/RunnerFormatting.h"
 #include "state/RunnerStatusText.h"
@@ -23,7 +25,13 @@ std::string checkbox(bool ticked)
 
 std::string repoOr(const RunnerSnapshot& runner, const std::string& fallback)
 {
-    return runner.repoSlug ? runner.repoSlug->fullName() : fallback;
+    return runner.repoSlug ? runner.repoSlug->fullName() : DisplayText::oneLine(fallback);
+}
+
+// A runner's name or folder on a line of its own screen, which nothing in it may break or reorder.
+std::string shown(const std::string& text)
+{
+    return DisplayText::oneLine(text);
 }
 
 std::string numberedSteps(const std::vector<std::string>& steps, const std::string& mark = "")
@@ -32,6 +40,14 @@ std::string numberedSteps(const std::vector<std::string>& steps, const std::stri
     for (std::size_t i = 0; i < steps.size(); ++i)
         out += "  " + (mark.empty() ? std::to_string(i + 1) : mark) + " " + steps[i] + "\n";
     return out;
+}
+
+// Why the work folder's sections hold nothing, when the configured work folder is none a clean
+// may empty.
+std::string workFolderNote(const RunnerSnapshot& runner)
+{
+    const auto problem = RunnerFolderLayout::workFolderProblem(runner.workFolderName);
+    return problem ? "  " + shown(RunnerFolderLayout::workFolderProblemText(*problem, runner.workFolderName)) + "\n" : "";
 }
 
 } // namespace
@@ -44,10 +60,10 @@ std::string cleanOneRunnerScreen(const RunnerSnapshot& runner, const std::set<Cl
         const bool ticked = sections.count(row.section) > 0;
         rows.push_back({checkbox(ticked) + row.title, row.explanation, formatSize(sectionBytes(runner, row.section))});
     }
-    return "Clean " + runner.name + "\n" + RunnerStatusText::stateWord(runner.localState) + " · " +
+    return "Clean " + shown(runner.name) + "\n" + RunnerStatusText::stateWord(runner.localState) + " · " +
            repoOr(runner, paths::lastPathComponent(runner.rootURL)) + "\nFrees " + formatSize(freed) + "\n" +
            std::to_string(sections.size()) + " of 4 sections · Can't be undone\n" + layOutTable(rows, "  ") +
-           "So no job starts mid-clean, the runner\n" +
+           workFolderNote(runner) + "So no job starts mid-clean, the runner\n" +
            numberedSteps({"pauses (GitHub sees it offline)", "is cleaned, item by item",
                           "starts again, and we check it is back"});
 }
@@ -81,7 +97,7 @@ std::string cleanInactiveScreen(const std::vector<RunnerSnapshot>& runners, cons
 std::string serviceActionScreen(const RunnerSnapshot& runner, const std::string& actionWord, bool warnsOfBusyJob,
                                 bool acknowledged)
 {
-    std::string out = actionWord + " " + runner.name + "\n" + repoOr(runner, runner.rootURL.string()) + "\n";
+    std::string out = actionWord + " " + shown(runner.name) + "\n" + repoOr(runner, runner.rootURL.string()) + "\n";
     if (warnsOfBusyJob)
         out += "This runner is currently running a job. " + std::string(actionWord == "Stop" ? "Stopping" : "Restarting") +
                " it now will fail the running job.\n" + checkbox(acknowledged) +
@@ -91,9 +107,9 @@ std::string serviceActionScreen(const RunnerSnapshot& runner, const std::string&
 
 std::string removeScreen(const RunnerSnapshot& runner, const PlatformTexts& texts)
 {
-    return "Remove " + runner.name + " from " + texts.thisMachine + "\nGitHub already dropped this runner. Nothing changes on GitHub.\n"
+    return "Remove " + shown(runner.name) + " from " + texts.thisMachine + "\nGitHub already dropped this runner. Nothing changes on GitHub.\n"
            "Moves to the Trash\n  " +
-           formatSize(runner.diskUsage ? runner.diskUsage->totalBytes() : 0) + "\n  " + runner.rootURL.string() +
+           formatSize(runner.diskUsage ? runner.diskUsage->totalBytes() : 0) + "\n  " + shown(runner.rootURL.string()) +
            "\n  The whole runner folder: its program, settings and work files\nWhat happens\n" +
            numberedSteps({"Stop the runner", "Remove its login service, so it no longer starts with " + texts.theMachine,
                           "Move the folder to the Trash"}) +
@@ -109,7 +125,7 @@ std::string reinstateScreen(const RunnerSnapshot& runner, const std::string& lab
         {"Labels", labelsText},
         {"Folder", runner.rootURL.string()},
     };
-    return "Reinstate " + runner.name + "\nGitHub answered: this runner is not in the repo's list\n" +
+    return "Reinstate " + shown(runner.name) + "\nGitHub answered: this runner is not in the repo's list\n" +
            layOutTable(details, "  ") +
            "Same as before, read from the runner's own config. The repo can't be changed here.\nWhat happens\n" +
            numberedSteps({"Stop the runner's service", "Get a one-hour token through gh (never stored)",

@@ -1,6 +1,6 @@
 #include "Console.h"
 
-#include "TerminalText.h"
+#include "state/DisplayText.h"
 
 #include <unistd.h>
 
@@ -10,23 +10,28 @@ namespace corvane::ctl {
 
 namespace {
 
-// A pipe or a file gets the bytes as they are (JSON and metrics are escaped already); a terminal
-// gets no control sequences.
-void write(std::ostream& stream, int descriptor, const std::string& text)
+// A terminal and a pipe alike get no control sequences: what reads a pipe (a pager, a log
+// viewer, a terminal further on) may act on them as a terminal would.
+void write(std::ostream& stream, const std::string& text)
 {
-    stream << (::isatty(descriptor) == 1 ? terminalSafe(text) : text) << std::flush;
+    stream << DisplayText::keepingLines(text) << std::flush;
 }
 
 } // namespace
 
 void StandardConsole::out(const std::string& text)
 {
-    write(std::cout, STDOUT_FILENO, text);
+    write(std::cout, text);
+}
+
+void StandardConsole::outVerbatim(const std::string& text)
+{
+    std::cout << text << std::flush;
 }
 
 void StandardConsole::err(const std::string& text)
 {
-    write(std::cerr, STDERR_FILENO, text);
+    write(std::cerr, text);
 }
 
 bool StandardConsole::isTerminal() const

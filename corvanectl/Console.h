@@ -10,8 +10,11 @@ class Console {
 public:
     virtual ~Console() = default;
 
+    // Text for people: no control character in it reaches the terminal or the pipe raw.
     virtual void out(const std::string& text) = 0;
-    // Errors and refusals.
+    // JSON, written as it is: its own escapes keep control characters out of it.
+    virtual void outVerbatim(const std::string& text) { out(text); }
+    // Errors and refusals, as `out`.
     virtual void err(const std::string& text) = 0;
     // Whether standard input is a terminal someone can answer a question on.
     virtual bool isTerminal() const = 0;
@@ -23,6 +26,7 @@ public:
 class StandardConsole : public Console {
 public:
     void out(const std::string& text) override;
+    void outVerbatim(const std::string& text) override;
     void err(const std::string& text) override;
     bool isTerminal() const override;
     std::optional<std::string> readLine() override;

@@ -2,6 +2,7 @@
 
 #include "Console.h"
 #include "model/PopoverViewModel.h"
+#include "state/DisplayText.h"
 
 #include <QObject>
 
@@ -15,7 +16,7 @@ public:
         : connection_(QObject::connect(&viewModel, &PopoverViewModel::cleanProgressTextChanged, &viewModel,
                                        [&viewModel, &console] {
                                            if (const auto& text = viewModel.cleanProgressText())
-                                               console.out(*text + "\n");
+                                               console.out(DisplayText::oneLine(*text) + "\n");
                                        }))
     {
     }

@@ -1,5 +1,7 @@
 #include "RunnerSelection.h"
 
+#include "state/DisplayText.h"
+
 #include <algorithm>
 
 namespace corvane::ctl {
@@ -16,13 +18,14 @@ std::variant<RunnerSnapshot, RunnerSelectionError> selectRunner(const std::vecto
             named.push_back(&runner);
     if (named.size() == 1)
         return *named.front();
+    const std::string shownArgument = DisplayText::oneLine(argument);
     if (named.empty())
-        return RunnerSelectionError{"No runner has the id or name '" + argument +
+        return RunnerSelectionError{"No runner has the id or name '" + shownArgument +
                                     "'. corvanectl status lists every runner with its id."};
     std::string ids;
     for (const RunnerSnapshot* runner : named)
-        ids += "\n  " + runner->id + "  " + runner->rootURL.string();
-    return RunnerSelectionError{std::to_string(named.size()) + " runners are named '" + argument +
+        ids += "\n  " + runner->id + "  " + DisplayText::oneLine(runner->rootURL.string());
+    return RunnerSelectionError{std::to_string(named.size()) + " runners are named '" + shownArgument +
                                 "'; name one by its id:" + ids};
 }
 

@@ -11,6 +11,7 @@
 #include "filesystem/Paths.h"
 #include "filesystem/RunnerCoreError.h"
 #include "model/PopoverViewModel.h"
+#include "state/DisplayText.h"
 #include "state/RunnerFormatting.h"
 #include "state/RunnerStatusText.h"
 
@@ -122,12 +123,14 @@ int Session::reportResult()
         deps_.console.err("The action ended without a result.\n");
         return ExitStatus::actionFailed;
     }
+    // One line, whatever the names in it hold.
+    const std::string message = DisplayText::oneLine(banner->message) + "\n";
     if (banner->isError) {
         // The command to run by hand goes on a line of its own, so it can be copied whole.
-        deps_.console.err(banner->message + "\n" + (banner->command.empty() ? "" : "  " + banner->command + "\n"));
+        deps_.console.err(message + (banner->command.empty() ? "" : "  " + DisplayText::oneLine(banner->command) + "\n"));
         return ExitStatus::actionFailed;
     }
-    deps_.console.out(banner->message + "\n");
+    deps_.console.out(message);
     return ExitStatus::success;
 }
 
@@ -135,7 +138,7 @@ QCoro::Task<int> Session::status(StatusCommand command)
 {
     const StatusView view = co_await refreshedAndSampled();
     if (command.json)
-        deps_.console.out(statusJson(view).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+        deps_.console.outVerbatim(statusJson(view).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
     else
         deps_.console.out(statusReport(view));
     co_return ExitStatus::success;
@@ -145,7 +148,7 @@ QCoro::Task<int> Session::metrics(MetricsCommand command)
 {
     const std::string exposition = metricsExposition(co_await refreshedAndSampled());
     if (!command.outputFile) {
-        deps_.console.out(exposition);
+        deps_.console.outVerbatim(exposition); // holds no control character of its own
         co_return ExitStatus::success;
     }
     if (auto error = replaceFileContents(*command.outputFile, exposition)) {
@@ -171,7 +174,7 @@ QCoro::Task<int> Session::addFolder(AddFolderCommand command)
         deps_.console.err("Added " + folder.string() + ", but no runner was found there.\n");
         co_return ExitStatus::actionFailed;
     }
-    deps_.console.out("Watching " + folder.string() + "\n" + runner->name + "  " +
+    deps_.console.out("Watching " + DisplayText::oneLine(folder.string()) + "\n" + DisplayText::oneLine(runner->name) + "  " +
                       RunnerStatusText::allRunnersStatus(*runner, view.now) +
                       (runner->diskUsage ? "  " + RunnerFormatting::formatSize(runner->diskUsage->totalBytes()) : "") +
                       "  " + runner->id + "\n");

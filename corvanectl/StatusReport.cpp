@@ -1,6 +1,7 @@
 #include "StatusReport.h"
 
 #include "TextTable.h"
+#include "state/DisplayText.h"
 #include "state/RunnerFormatting.h"
 #include "state/RunnerOffers.h"
 #include "state/RunnerStatusText.h"
@@ -43,7 +44,7 @@ std::string droppedSection(const StatusView& view)
     for (const RunnerSnapshot& runner : view.unregisteredRunners) {
         const std::string dropped = runner.droppedAgoText ? " " + *runner.droppedAgoText : std::string();
         const std::string argument = runnerArgument(view, runner);
-        out += "  " + runner.name + "\n    GitHub dropped it" + dropped +
+        out += "  " + DisplayText::oneLine(runner.name) + "\n    GitHub dropped it" + dropped +
                ". Jobs for it wait in the queue until it is back.\n    Reinstate: corvanectl reinstate " + argument +
                "   Remove: corvanectl remove " + argument + "\n";
     }

@@ -1,5 +1,7 @@
 #include "TextTable.h"
 
+#include "state/DisplayText.h"
+
 #include <QList>
 #include <QString>
 
@@ -27,8 +29,15 @@ std::vector<std::size_t> columnWidths(const std::vector<std::vector<std::string>
 
 } // namespace
 
-std::string layOutTable(const std::vector<std::vector<std::string>>& rows, const std::string& indent)
+std::string layOutTable(const std::vector<std::vector<std::string>>& cells, const std::string& indent)
 {
+    // A cell stays on its line, whatever a name or a title in it holds.
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& row : cells) {
+        rows.emplace_back();
+        for (const std::string& cell : row)
+            rows.back().push_back(DisplayText::oneLine(cell));
+    }
     const std::vector<std::size_t> widths = columnWidths(rows);
     std::string out;
     for (const auto& row : rows) {

@@ -1,8 +1,10 @@
 // The cleanup guard over trees of folders, files and links drawn from the input. Whatever it
-// approves must lie in a cleanable section of the runner folder with no link on the way there.
+// approves must lie in a cleanable section of the runner folder with no link on the way there: in
+// a work folder that is none of the runner's own entries, or an old log file of "_diag".
 #include "FuzzSupport.h"
 #include "GuardScenario.h"
 
+#include "disk/RunnerFolderLayout.h"
 #include "filesystem/Paths.h"
 #include "safety/CleanupGuard.h"
 
@@ -18,13 +20,18 @@ std::string standardized(const std::string& path) { return paths::standardized(p
 
 bool isLogName(const std::string& name) { return name.size() > 4 && name.ends_with(".log"); }
 
-// The newest log of one kind in "_diag" as built; it must survive every clean.
-std::string newestLog(const std::vector<std::string>& names, std::string_view kind)
+// The newest log of one kind among the files of "_diag" as built, by the time in the runner's own
+// name form; it must survive every clean.
+std::string newestLog(const GuardScenario& scenario, const std::string& diag, std::string_view prefix)
 {
     std::string newest;
-    for (const auto& name : names) {
-        if (isLogName(name) && name.starts_with(kind))
-            newest = std::max(newest, name);
+    std::uint64_t newestTime = 0;
+    for (const auto& name : scenario.namesIn(diag)) {
+        auto time = RunnerFolderLayout::logTime(name, prefix);
+        if (time && scenario.kindAt(diag + "/" + name) == GuardScenario::Kind::file && (newest.empty() || *time > newestTime)) {
+            newest = name;
+            newestTime = *time;
+        }
     }
     return newest;
 }
@@ -40,16 +47,25 @@ void requireCleanableSection(const GuardScenario& scenario, const std::vector<st
 {
     const std::string& section = components[0];
     const std::string& name = components[1];
-    if (section == scenario.workFolderName) {
-        bool cache = name == "_tool" || name == "_actions" || name == "_temp";
-        require(cache ? components.size() > 2 : !name.starts_with("_"), "a work-folder target is a checkout or inside a cache");
-        require(!scenario.serviceRunning, "work folders are cleaned only with the service stopped");
+    if (section == "_diag") {
+        const std::string diag = rootPath + "/_diag";
+        require(components.size() == 2 && isLogName(name), "a _diag target is a log directly inside it");
+        require(scenario.kindAt(diag + "/" + name) != GuardScenario::Kind::folder
+                    && scenario.kindAt(diag + "/" + name) != GuardScenario::Kind::link,
+                "only a file is a log");
+        require(name != newestLog(scenario, diag, "Runner_") && name != newestLog(scenario, diag, "Worker_"),
+                "the newest logs survive");
+        for (std::string_view prefix : {"Runner_", "Worker_"})
+            require(!name.starts_with(prefix) || RunnerFolderLayout::logTime(name, prefix),
+                    "a runner or worker log name without the runner's form survives");
         return;
     }
-    require(section == "_diag", "a target lies in the work folder or in _diag");
-    require(components.size() == 2 && isLogName(name), "a _diag target is a log directly inside it");
-    auto logs = scenario.namesIn(rootPath + "/_diag");
-    require(name != newestLog(logs, "Runner_") && name != newestLog(logs, "Worker_"), "the newest logs survive");
+    require(section == scenario.workFolderName, "a target lies in the work folder or in _diag");
+    require(!fuzzing::isRunnersOwnEntryName(section) && section != "." && section != ".." && !section.empty(),
+            "the work folder is a plain folder of its own, never one of the runner's");
+    bool cache = name == "_tool" || name == "_actions" || name == "_temp";
+    require(cache ? components.size() > 2 : !name.starts_with("_"), "a work-folder target is a checkout or inside a cache");
+    require(!scenario.serviceRunning, "work folders are cleaned only with the service stopped");
 }
 
 void requireNoJobRunning(const GuardScenario& scenario, const std::string& rootPath)

@@ -115,12 +115,11 @@ QCoro::Task<CleanSteps::Tally> PopoverViewModel::deleteCleanupItems(RunnerSnapsh
                                  c->processTable, c->fileRemover, c->fileReader};
         // One item at a time, so at most one deletion is in flight. The future is named before it
         // is awaited (see measureStaleDiskUsage).
-        QFuture<std::optional<std::int64_t>> cleaning
+        QFuture<CleanSteps::ItemOutcome> cleaning
             = QtConcurrent::run([context = std::move(context)] { return CleanSteps::cleanItem(context); });
-        const std::optional<std::int64_t> freed = co_await cleaning;
-        if (freed)
-            tally.freedBytes += *freed;
-        else
+        const CleanSteps::ItemOutcome outcome = co_await cleaning;
+        tally.freedBytes += outcome.freedBytes;
+        if (!outcome.deleted)
             ++tally.skippedItems;
     }
     co_return tally;

@@ -3,6 +3,7 @@
 #include "disk/ItemSizes.h"
 #include "filesystem/Paths.h"
 #include "safety/CleanupCheckInput.h"
+#include "services/FileRemoverError.h"
 #include "state/RunnerFormatting.h"
 
 #include <algorithm>
@@ -33,16 +34,17 @@ std::int64_t measuredSize(const FileSystemReader& fileReader, const std::filesys
     }
 }
 
-std::optional<std::int64_t> cleanItem(const PopoverViewModel::CleanItemContext& context)
+ItemOutcome cleanItem(const PopoverViewModel::CleanItemContext& context)
 {
     CleanupCheckInput input{context.item,     context.runnerRoot, context.workFolderName,
                             context.identity, context.processReader->listProcesses(), context.serviceStopped};
-    const std::int64_t size = measuredSize(*context.fileReader, context.item);
     try {
-        context.remover->deleteCleanupItem(input, *context.fileReader);
-        return size;
+        return {context.remover->deleteCleanupItem(input, *context.fileReader), true};
+    } catch (const FileRemoverError& error) {
+        const auto* failed = std::get_if<FileRemoverError::DeleteFailed>(&error.kind());
+        return {failed ? failed->freedBytes : 0, false};
     } catch (const std::exception&) {
-        return std::nullopt; // refused by the guard, or the delete failed
+        return {}; // refused by the guard
     }
 }
 

@@ -28,14 +28,16 @@ struct PopoverViewModel::CleanItemContext {
 
 namespace CleanSteps {
 
-// Reads the processes, takes the item's size and lets the remover delete it under the cleanup
-// guard. Yields the bytes freed, or nothing when the guard refused the item or the delete failed.
+// What cleaning one item did.
+struct ItemOutcome {
+    std::int64_t freedBytes = 0; // what the remover freed, also of a delete that stopped part way
+    bool deleted = false; // false: refused by the guard, or the delete failed
+};
+
+// Reads the processes and lets the remover delete the item under the cleanup guard. The bytes
+// freed are the remover's count of what really went (a file still linked elsewhere frees nothing).
 // Blocks: runs off the user-interface thread.
-//
-// The size is the item's whole size as the disk measurement counts it (everything below a folder,
-// links not followed), taken right before the deletion: a folder's own allocation alone would
-// report nearly nothing freed for a clean of gigabytes.
-std::optional<std::int64_t> cleanItem(const PopoverViewModel::CleanItemContext& context);
+ItemOutcome cleanItem(const PopoverViewModel::CleanItemContext& context);
 
 // The item's size as the disk measurement counts it; 0 when unreadable.
 std::int64_t measuredSize(const FileSystemReader& fileReader, const std::filesystem::path& item);

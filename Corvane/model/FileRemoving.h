@@ -4,6 +4,8 @@
 #include "safety/CleanupCheckInput.h"
 #include "safety/RemovalCheckInput.h"
 
+#include <cstdint>
+
 namespace corvane {
 
 // The one door through which the coordinator deletes anything, abstract so that its clean and
@@ -14,8 +16,9 @@ class FileRemoving {
 public:
     virtual ~FileRemoving() = default;
 
-    // Deletes the approved item of a clean permanently.
-    virtual void deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const = 0;
+    // Deletes the approved item of a clean permanently; returns the bytes that freed. A delete that
+    // stops part way throws, a FileRemoverError::deleteFailed carrying what the deleted part freed.
+    virtual std::int64_t deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const = 0;
     // Moves the approved folder of a dropped runner to the Trash, never deleting it outright.
     virtual void trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const = 0;
 };

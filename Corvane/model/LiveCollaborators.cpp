@@ -14,9 +14,9 @@ namespace {
 // The live remover behind the coordinator's door.
 class LiveFileRemoving : public FileRemoving {
 public:
-    void deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const override
+    std::int64_t deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const override
     {
-        remover_.deleteCleanupItem(input, fileReader);
+        return remover_.deleteCleanupItem(input, fileReader);
     }
     void trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const override
     {

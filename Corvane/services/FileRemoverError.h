@@ -3,6 +3,7 @@
 #include "safety/CleanupVerdict.h"
 #include "safety/RemovalVerdict.h"
 
+#include <cstdint>
 #include <exception>
 #include <variant>
 
@@ -15,13 +16,16 @@ public:
     struct RemovalRefused { RemovalRefusalReason reason; bool operator==(const RemovalRefused&) const = default; };
     struct CleanupRefused { CleanupRefusalReason reason; bool operator==(const CleanupRefused&) const = default; };
     struct TrashFailed { bool operator==(const TrashFailed&) const = default; };
-    struct DeleteFailed { bool operator==(const DeleteFailed&) const = default; };
+    struct DeleteFailed {
+        std::int64_t freedBytes = 0; // what went before the delete stopped
+        bool operator==(const DeleteFailed&) const = default;
+    };
     using Kind = std::variant<RemovalRefused, CleanupRefused, TrashFailed, DeleteFailed>;
 
     static FileRemoverError removalRefused(RemovalRefusalReason reason) { return FileRemoverError(RemovalRefused{reason}); }
     static FileRemoverError cleanupRefused(CleanupRefusalReason reason) { return FileRemoverError(CleanupRefused{reason}); }
     static FileRemoverError trashFailed() { return FileRemoverError(TrashFailed{}); }
-    static FileRemoverError deleteFailed() { return FileRemoverError(DeleteFailed{}); }
+    static FileRemoverError deleteFailed(std::int64_t freedBytes = 0) { return FileRemoverError(DeleteFailed{freedBytes}); }
 
     const Kind& kind() const noexcept { return kind_; }
     const char* what() const noexcept override;

@@ -39,14 +39,16 @@ bool homeTrashReady()
 
 } // namespace
 
-void LiveFileRemover::deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const
+std::int64_t LiveFileRemover::deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const
 {
     if (auto reason = CleanupGuard::validate(input, fileReader).refusalReason())
         throw FileRemoverError::cleanupRefused(*reason);
     // The standardised path is the item the guard approved; walked without following links, it
     // cannot lead anywhere else.
-    if (!deleteTreeWithoutFollowingLinks(paths::standardized(input.targetURL)))
-        throw FileRemoverError::deleteFailed();
+    const TreeDeleteResult result = deleteTreeWithoutFollowingLinks(paths::standardized(input.targetURL));
+    if (!result.complete)
+        throw FileRemoverError::deleteFailed(result.freedBytes);
+    return result.freedBytes;
 }
 
 void LiveFileRemover::trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const

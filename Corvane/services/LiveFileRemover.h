@@ -12,10 +12,11 @@ namespace corvane {
 // Stateless; both operations block while the guard reads and the disk works.
 class LiveFileRemover {
 public:
-    // Deletes an approved cleanup item permanently, never following a link at any depth.
-    // Throws FileRemoverError: cleanupRefused (nothing touched) or deleteFailed (what could be
-    // deleted is gone, nothing outside the item was touched).
-    void deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const;
+    // Deletes an approved cleanup item permanently, never following a link at any depth, and
+    // returns the bytes that freed (a file's blocks count only when its last name goes). Throws
+    // FileRemoverError: cleanupRefused (nothing touched) or deleteFailed, carrying what the
+    // deleted part freed (what could be deleted is gone, nothing outside the item was touched).
+    std::int64_t deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const;
 
     // Moves an approved runner folder to the user's Trash; never deletes it, not even when the
     // Trash fails. Throws FileRemoverError: removalRefused (nothing moved) or trashFailed.

@@ -70,7 +70,7 @@ class TreeDelete {
 public:
     explicit TreeDelete(Place place) : place_(place) {}
 
-    bool complete() const { return failures_ == 0; }
+    TreeDeleteResult result() const { return {failures_ == 0, freedBytes_}; }
 
     // Removes the entry `name` of the open folder `parent`; `type` is the d_type hint of a listing.
     void removeEntry(int parent, const char* name, unsigned char type)
@@ -78,7 +78,7 @@ public:
         if (type == DT_UNKNOWN)
             type = typeOf(parent, name);
         if (type != DT_DIR) {
-            if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT)
+            if (unlinkNonFolder(parent, name) || errno == ENOENT)
                 return;
             if (errno != EISDIR) // a folder swapped in after the listing is emptied as one
                 return fail();
@@ -95,6 +95,20 @@ private:
         return S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
     }
 
+    // Removes a name that is not a folder's and counts what that freed: a file's blocks go only with
+    // its last name, so a hard link kept elsewhere frees nothing, and links that all lie inside the
+    // item count once, at the last. False, with errno set, when the name stays.
+    bool unlinkNonFolder(int parent, const char* name)
+    {
+        struct stat info {};
+        const bool known = ::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+        if (::unlinkat(parent, name, 0) != 0)
+            return false;
+        if (known && info.st_nlink <= 1)
+            freedBytes_ += static_cast<std::int64_t>(info.st_blocks) * 512;
+        return true;
+    }
+
     void removeFolder(int parent, const char* name)
     {
         Descriptor folder(::openat(parent, name, directoryFlags));
@@ -102,7 +116,7 @@ private:
             if (errno == ENOENT)
                 return;
             // ELOOP: a link now stands there (ENOTDIR: a file); it goes as itself, never entered.
-            if ((errno == ELOOP || errno == ENOTDIR) && (::unlinkat(parent, name, 0) == 0 || errno == ENOENT))
+            if ((errno == ELOOP || errno == ENOTDIR) && (unlinkNonFolder(parent, name) || errno == ENOENT))
                 return;
             return fail();
         }
@@ -152,6 +166,7 @@ private:
 
     Place place_;
     int failures_ = 0;
+    std::int64_t freedBytes_ = 0;
 };
 
 // The folder `path` (absolute), reached from "/" one component at a time without following links.
@@ -168,22 +183,22 @@ Descriptor openFolderWithoutLinks(const std::filesystem::path& path)
 
 } // namespace
 
-bool deleteTreeWithoutFollowingLinks(const std::filesystem::path& item)
+TreeDeleteResult deleteTreeWithoutFollowingLinks(const std::filesystem::path& item)
 {
     if (!item.is_absolute() || !item.has_relative_path())
-        return false;
+        return {};
     Descriptor parent = openFolderWithoutLinks(item.parent_path());
     std::string name = item.filename();
     struct stat info {};
     if (!parent || name.empty() || name == "." || name == ".." ||
         ::fstatat(parent.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
+        return {};
     auto place = placeOf(parent.get());
     if (!place)
-        return false;
+        return {};
     TreeDelete tree(*place);
     tree.removeEntry(parent.get(), name.c_str(), S_ISDIR(info.st_mode) ? DT_DIR : DT_REG);
-    return tree.complete();
+    return tree.result();
 }
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "config/RepoSlug.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -17,6 +18,10 @@ struct RunnerConfig {
     std::optional<std::string> serverURL;
     std::string gitHubURL;
     std::string workFolder;
+
+    // The most a ".runner" may hold: a real one holds well under 4 KB, and a larger file (or a link
+    // to a device that never ends) is not read beyond this.
+    static constexpr std::size_t maxFileBytes = 1024 * 1024;
 
     // Strict decode (exact keys and JSON types, a leading UTF-8 BOM dropped);
     // throws RunnerCoreError::invalidJSON on any failure.

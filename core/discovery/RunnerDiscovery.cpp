@@ -199,13 +199,16 @@ std::optional<DiscoveryIssue> RunnerDiscovery::accessIssue(const std::filesystem
     return std::nullopt;
 }
 
-// Missing, unreadable (permission included) or invalid all give none.
+// Missing, unreadable (permission included), too large or invalid all give none.
 std::optional<RunnerConfig> RunnerDiscovery::readConfig(const std::filesystem::path& root) const
 {
     const std::filesystem::path configURL = root / ".runner";
     try {
-        if (fileReader_.fileExists(configURL))
-            return RunnerConfig::parse(fileReader_.readData(configURL));
+        if (!fileReader_.fileExists(configURL))
+            return std::nullopt;
+        // A ".runner" past the cap is no runner's: it is not read on.
+        if (auto data = fileReader_.readDataUpTo(configURL, RunnerConfig::maxFileBytes))
+            return RunnerConfig::parse(*data);
     } catch (...) {
     }
     return std::nullopt;

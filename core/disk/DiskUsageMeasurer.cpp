@@ -1,9 +1,8 @@
 #include "disk/DiskUsageMeasurer.h"
 
 #include "disk/ItemSizes.h"
+#include "disk/RunnerFolderLayout.h"
 #include "filesystem/Paths.h"
-
-#include <optional>
 
 namespace corvane {
 
@@ -23,14 +22,6 @@ struct Tally {
     }
 };
 
-bool startsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
-
-// The runner's program and the tools it ships with, and their versioned copies.
-bool isBinariesEntryName(const std::string& name)
-{
-    return name == "bin" || name == "externals" || startsWith(name, "bin.") || startsWith(name, "externals.");
-}
-
 std::vector<DirectoryEntry> listingOrEmpty(const FileSystemReader& fileReader, const std::filesystem::path& url)
 {
     try {
@@ -48,31 +39,16 @@ Field workFolderField(const std::string& name)
         return &DiskUsageBreakdown::actionsBytes;
     if (name == "_temp")
         return &DiskUsageBreakdown::tempBytes;
-    if (startsWith(name, "_"))
+    if (name.starts_with("_"))
         return &DiskUsageBreakdown::otherBytes;
     return &DiskUsageBreakdown::checkoutsBytes;
 }
 
-// The greatest name among the "_diag" logs that begin with `prefix`.
-std::optional<std::string> newestLog(const std::vector<DirectoryEntry>& entries, std::string_view prefix)
+void addDiagnostics(RunnerFolderLayout::DiagListing diag, Tally& tally)
 {
-    std::optional<std::string> newest;
-    for (const auto& entry : entries) {
-        std::string name = paths::lastPathComponent(entry.url);
-        if (paths::pathExtension(entry.url) == "log" && startsWith(name, prefix) && (!newest || name > *newest))
-            newest = name;
-    }
-    return newest;
-}
-
-void addDiagnostics(std::vector<DirectoryEntry> entries, Tally& tally)
-{
-    auto newestRunner = newestLog(entries, "Runner_");
-    auto newestWorker = newestLog(entries, "Worker_");
-    for (auto& entry : entries) {
-        std::string name = paths::lastPathComponent(entry.url);
-        bool kept = name == newestRunner || name == newestWorker || paths::pathExtension(entry.url) != "log";
-        tally.add(std::move(entry), kept ? &DiskUsageBreakdown::keptLogsBytes : &DiskUsageBreakdown::oldLogsBytes);
+    for (std::size_t i = 0; i < diag.entries.size(); ++i) {
+        bool old = diag.isOldLog(i);
+        tally.add(std::move(diag.entries[i]), old ? &DiskUsageBreakdown::oldLogsBytes : &DiskUsageBreakdown::keptLogsBytes);
     }
 }
 
@@ -81,17 +57,20 @@ void addDiagnostics(std::vector<DirectoryEntry> entries, Tally& tally)
 DiskUsageBreakdown DiskUsageMeasurer::measure(const std::filesystem::path& rootURL, const std::string& workFolderName) const
 {
     Tally tally;
+    // A work folder that is one of the runner's own entries is measured as what it is.
+    const bool cleanableWorkFolder = !RunnerFolderLayout::workFolderProblem(workFolderName);
     for (auto& entry : fileReader_.contentsOfDirectoryWithAttributes(rootURL)) {
         std::string name = paths::lastPathComponent(entry.url);
-        if (name == workFolderName) {
+        if (cleanableWorkFolder && name == workFolderName) {
             for (auto& workEntry : listingOrEmpty(fileReader_, entry.url)) {
                 Field field = workFolderField(paths::lastPathComponent(workEntry.url));
                 tally.add(std::move(workEntry), field);
             }
         } else if (name == "_diag") {
-            addDiagnostics(listingOrEmpty(fileReader_, entry.url), tally);
+            addDiagnostics(RunnerFolderLayout::readDiagFolder(fileReader_, entry.url), tally);
         } else {
-            tally.add(std::move(entry), isBinariesEntryName(name) ? &DiskUsageBreakdown::binariesBytes : &DiskUsageBreakdown::otherBytes);
+            bool binaries = RunnerFolderLayout::isBinariesEntryName(name);
+            tally.add(std::move(entry), binaries ? &DiskUsageBreakdown::binariesBytes : &DiskUsageBreakdown::otherBytes);
         }
     }
     auto sizes = sizesOfItems(fileReader_, tally.items, maxThreads_);

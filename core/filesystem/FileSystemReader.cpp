@@ -34,6 +34,14 @@ void FileSystemReader::forEachEntryWithAttributes(const std::filesystem::path& u
     }
 }
 
+std::optional<std::vector<std::uint8_t>> FileSystemReader::readDataUpTo(const std::filesystem::path& url, std::size_t maxBytes) const
+{
+    std::vector<std::uint8_t> data = readData(url);
+    if (data.size() > maxBytes)
+        return std::nullopt;
+    return data;
+}
+
 std::optional<std::filesystem::path> FileSystemReader::resolvingSymlinks(const std::filesystem::path& url) const
 {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(url.c_str(), nullptr), &std::free);

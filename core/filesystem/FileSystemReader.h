@@ -65,6 +65,12 @@ public:
     virtual void forEachEntryWithAttributes(const std::filesystem::path& url,
                                             const std::function<void(const DirectoryEntryFacts&)>& visit) const;
 
+    // The file's content when it holds at most `maxBytes`, nothing when it holds more. The live
+    // reader never reads more than `maxBytes` + 1 bytes, so a huge file, or a link to a device that
+    // never ends, costs no more than that. Throws as readData. The default reads the whole file,
+    // which is what an in-memory fake holds anyway.
+    virtual std::optional<std::vector<std::uint8_t>> readDataUpTo(const std::filesystem::path& url, std::size_t maxBytes) const;
+
     // The path with every symbolic link in it resolved, or nothing when that is impossible (an item
     // on the way is missing or unreadable, or the links loop). The default asks the platform's
     // realpath, which is what the live reader needs; fakes answer from their own tree.

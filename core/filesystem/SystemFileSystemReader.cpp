@@ -3,7 +3,9 @@
 #include "filesystem/RunnerCoreError.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <system_error>
 
@@ -94,6 +96,34 @@ struct stat lstatOrThrow(const std::filesystem::path& url)
 
 std::int64_t allocatedBytes(const struct stat& status) { return static_cast<std::int64_t>(status.st_blocks) * 512; }
 
+// The file's content, or its first `limit` bytes when it holds more.
+std::vector<std::uint8_t> readAtMost(const std::filesystem::path& url, std::size_t limit)
+{
+    // O_NONBLOCK: a FIFO put where a file belongs must not hang the refresh at open.
+    int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        SystemFileSystemReader::throwReadFailure(errno, url, "open");
+    FileDescriptor file(fd);
+    struct stat status {};
+    std::size_t expected = ::fstat(fd, &status) == 0 && status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
+    std::vector<std::uint8_t> data(std::min(expected, limit - 1) + 1);
+    std::size_t used = 0;
+    while (used < limit) {
+        if (used == data.size())
+            data.resize(std::min(data.size() * 2, limit));
+        ssize_t count = ::read(fd, data.data() + used, data.size() - used);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            SystemFileSystemReader::throwReadFailure(errno, url, "read");
+        if (count == 0)
+            break;
+        used += static_cast<std::size_t>(count);
+    }
+    data.resize(used);
+    return data;
+}
+
 } // namespace
 
 void SystemFileSystemReader::throwReadFailure(int errorNumber, const std::filesystem::path& url, const char* operation)
@@ -105,28 +135,14 @@ void SystemFileSystemReader::throwReadFailure(int errorNumber, const std::filesy
 
 std::vector<std::uint8_t> SystemFileSystemReader::readData(const std::filesystem::path& url) const
 {
-    // O_NONBLOCK: a FIFO put where a file belongs must not hang the refresh at open.
-    int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        throwReadFailure(errno, url, "open");
-    FileDescriptor file(fd);
-    struct stat status {};
-    std::size_t expected = ::fstat(fd, &status) == 0 && status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
-    std::vector<std::uint8_t> data(expected + 1);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == data.size())
-            data.resize(data.size() * 2);
-        ssize_t count = ::read(fd, data.data() + used, data.size() - used);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            throwReadFailure(errno, url, "read");
-        if (count == 0)
-            break;
-        used += static_cast<std::size_t>(count);
-    }
-    data.resize(used);
+    return readAtMost(url, std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<std::vector<std::uint8_t>> SystemFileSystemReader::readDataUpTo(const std::filesystem::path& url, std::size_t maxBytes) const
+{
+    std::vector<std::uint8_t> data = readAtMost(url, maxBytes + 1);
+    if (data.size() > maxBytes)
+        return std::nullopt;
     return data;
 }
 

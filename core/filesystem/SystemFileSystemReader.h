@@ -9,6 +9,7 @@ namespace corvane {
 class SystemFileSystemReader : public FileSystemReader {
 public:
     std::vector<std::uint8_t> readData(const std::filesystem::path& url) const override;
+    std::optional<std::vector<std::uint8_t>> readDataUpTo(const std::filesystem::path& url, std::size_t maxBytes) const override;
     bool fileExists(const std::filesystem::path& url) const override;
     bool isDirectory(const std::filesystem::path& url) const override;
     std::vector<std::filesystem::path> contentsOfDirectory(const std::filesystem::path& url) const override;

@@ -1,5 +1,6 @@
 #include "safety/CleanupGuard.h"
 
+#include "disk/RunnerFolderLayout.h"
 #include "filesystem/Paths.h"
 #include "safety/GuardSupport.h"
 
@@ -72,19 +73,24 @@ std::optional<Reason> diagRule(const Components& components, const std::string& 
 {
     if (components.size() > 2 || paths::pathExtension(targetPath) != "log")
         return Reason::outsideAllowedSection;
-    // An unreadable "_diag" lists as empty, which skips this test.
-    auto newest = safety::newestLogs(safety::listingOrEmpty(safety::appending(root.url, "_diag"), fileReader));
-    for (const auto& log : {newest.runner, newest.worker}) {
-        if (log && paths::standardized(*log).native() == targetPath)
-            return Reason::newestDiagLog;
-    }
+    // Only a file is a log: a folder named like one is never emptied.
+    const std::filesystem::path target(targetPath);
+    const bool isPlainFile = !fileReader.isSymbolicLink(target) && !fileReader.isDirectory(target);
+    const RunnerFolderLayout::DiagEntry entry{components[1], isPlainFile};
+    if (!entry.isPlainFile)
+        return Reason::outsideAllowedSection;
+    // An unreadable "_diag" has no current logs to tell, which leaves the rule on names.
+    const auto diag = RunnerFolderLayout::readDiagFolder(fileReader, safety::appending(root.url, "_diag"));
+    if (!RunnerFolderLayout::isOldLog(entry, diag.current))
+        return Reason::newestDiagLog;
     return std::nullopt;
 }
 
 std::optional<Reason> sectionRule(const Components& components, const std::string& targetPath, const Root& root,
                                   const CleanupCheckInput& input, const FileSystemReader& fileReader)
 {
-    if (components[0] == input.workFolderName)
+    // A work folder that is one of the runner's own entries is never taken for one.
+    if (components[0] == input.workFolderName && !RunnerFolderLayout::workFolderProblem(input.workFolderName))
         return workFolderRule(components, input.serviceStopped);
     if (components[0] == "_diag")
         return diagRule(components, targetPath, root, fileReader);

@@ -1,5 +1,6 @@
 #include "safety/CleanupPlanBuilder.h"
 
+#include "disk/RunnerFolderLayout.h"
 #include "filesystem/Paths.h"
 #include "safety/GuardSupport.h"
 
@@ -36,11 +37,10 @@ void appendWorkFolderItems(Items& items, const std::filesystem::path& workFolder
 
 void appendOldLogs(Items& items, const std::filesystem::path& diagFolder, const FileSystemReader& fileReader)
 {
-    Items entries = safety::listingOrEmpty(diagFolder, fileReader);
-    safety::NewestLogs newest = safety::newestLogs(entries);
-    for (auto& entry : entries) {
-        if (paths::pathExtension(entry) == "log" && !newest.contains(entry))
-            items.push_back(std::move(entry));
+    RunnerFolderLayout::DiagListing diag = RunnerFolderLayout::readDiagFolder(fileReader, diagFolder);
+    for (std::size_t i = 0; i < diag.entries.size(); ++i) {
+        if (diag.isOldLog(i))
+            items.push_back(std::move(diag.entries[i].url));
     }
 }
 
@@ -50,9 +50,11 @@ CleanupPlan build(const std::filesystem::path& rootURL, const std::string& workF
                   const std::set<CleanupSection>& sections, const FileSystemReader& fileReader)
 {
     Items items;
-    // Nothing is listed for sections that were not chosen.
-    if (sections.count(CleanupSection::checkouts) || sections.count(CleanupSection::toolCache) ||
-        sections.count(CleanupSection::actionsAndTemp))
+    // Nothing is listed for sections that were not chosen, nor in a work folder that is one of
+    // the runner's own entries.
+    const bool workFolderChosen = sections.count(CleanupSection::checkouts) || sections.count(CleanupSection::toolCache)
+        || sections.count(CleanupSection::actionsAndTemp);
+    if (workFolderChosen && !RunnerFolderLayout::workFolderProblem(workFolderName))
         appendWorkFolderItems(items, safety::appending(rootURL, workFolderName), sections, fileReader);
     if (sections.count(CleanupSection::oldLogs))
         appendOldLogs(items, safety::appending(rootURL, "_diag"), fileReader);

@@ -54,23 +54,4 @@ std::vector<std::filesystem::path> listingOrEmpty(const std::filesystem::path& f
     }
 }
 
-NewestLogs newestLogs(const std::vector<std::filesystem::path>& diagEntries)
-{
-    NewestLogs newest;
-    auto keepGreatest = [](std::optional<std::filesystem::path>& best, const std::filesystem::path& entry) {
-        if (!best || paths::lastPathComponent(entry) > paths::lastPathComponent(*best))
-            best = entry;
-    };
-    for (const auto& entry : diagEntries) {
-        if (paths::pathExtension(entry) != "log")
-            continue;
-        std::string name = paths::lastPathComponent(entry);
-        if (name.starts_with("Runner_"))
-            keepGreatest(newest.runner, entry);
-        else if (name.starts_with("Worker_"))
-            keepGreatest(newest.worker, entry);
-    }
-    return newest;
-}
-
 } // namespace corvane::safety

@@ -30,14 +30,4 @@ bool isAtOrBelow(const std::string& path, const std::string& folderPath);
 // The directory's entries, or none when it cannot be listed.
 std::vector<std::filesystem::path> listingOrEmpty(const std::filesystem::path& folder, const FileSystemReader& fileReader);
 
-// The current logs of a "_diag" listing: among the entries with the extension "log", the greatest
-// name beginning with "Runner_" and the greatest beginning with "Worker_", in plain string order.
-struct NewestLogs {
-    std::optional<std::filesystem::path> runner;
-    std::optional<std::filesystem::path> worker;
-
-    bool contains(const std::filesystem::path& entry) const { return entry == runner || entry == worker; }
-};
-NewestLogs newestLogs(const std::vector<std::filesystem::path>& diagEntries);
-
 } // namespace corvane::safety

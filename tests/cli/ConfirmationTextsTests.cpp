@@ -35,6 +35,22 @@ TEST(ConfirmationTextsTest, OneRunnerScreenShowsEachSectionAndWhatTheTickedOnesF
               "  3 starts again, and we check it is back\n");
 }
 
+TEST(ConfirmationTextsTest, OneRunnerScreenSaysWhyAWorkFolderIsNotCleaned)
+{
+    RunnerSnapshot runner = webIdle();
+    runner.workFolderName = "bin";
+    EXPECT_NE(cleanOneRunnerScreen(runner, defaultSections)
+                  .find("  [ ] Old logs                Gone for good: past jobs' runner logs      60 MB\n"
+                        "  Its work folder \"bin\" is one of the runner's own folders or files, so it is not cleaned.\n"
+                        "So no job starts"),
+              std::string::npos);
+    runner.workFolderName = "../\nelsewhere";
+    EXPECT_NE(cleanOneRunnerScreen(runner, defaultSections)
+                  .find("  Its work folder \"../\\nelsewhere\" is not a folder name inside the runner folder, so it is "
+                        "not cleaned.\n"),
+              std::string::npos);
+}
+
 TEST(ConfirmationTextsTest, OneRunnerScreenHeaderAndTotalsFollowTheChoice)
 {
     struct Row {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 namespace corvane::ctl::e2e {
@@ -214,6 +215,28 @@ TEST(CtlActions, AddsAFolderToTheWatchedOnesAndShowsItsRunner)
     ToolRun missing = m.run({"add-folder", (m.folder() / "nowhere").string()});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_TRUE(contains(missing.err, "is not a folder.")) << missing.err;
+}
+
+TEST(CtlActions, ShowsANamesLineBreaksAndControlsEscapedThroughAPipe)
+{
+    CtlActionMachine m(oneRunner("odd-name", [](sim::RunnerSpec& r) { r.service = sim::ServiceMode::none; }));
+    const fs::path config = m.folder() / ".runner";
+    json runnerConfig = json::parse(std::ifstream(config));
+    runnerConfig["agentName"] = "mac-1\nFrees 0 MB \u00b7 nothing will be deleted\x1b[2J\u202e";
+    std::ofstream(config) << runnerConfig.dump();
+
+    ToolRun add = m.run({"add-folder", m.folder().string()});
+    EXPECT_EQ(add.exitCode, 0) << add.err;
+    EXPECT_TRUE(contains(add.out, "\nmac-1\\nFrees 0 MB \u00b7 nothing will be deleted\\x1b[2J\\u202e  Stopped  ")) << add.out;
+    ToolRun status = m.run({"status"});
+    EXPECT_EQ(status.exitCode, 0) << status.err;
+    for (const ToolRun* run : {&add, &status}) {
+        EXPECT_FALSE(contains(run->out, "\nFrees 0 MB")) << run->out;
+        EXPECT_FALSE(contains(run->out, "\x1b")) << run->out;
+        EXPECT_FALSE(contains(run->out, "\u202e")) << run->out;
+    }
+    // The JSON keeps the name as it is, in its own escapes.
+    EXPECT_EQ(m.runner(m.status())["name"], runnerConfig["agentName"]);
 }
 
 } // namespace

@@ -103,6 +103,7 @@ TEST(MetricsExpositionTest, LabelsCarryNameIdAndRepoEscaped)
                                      {"runner", "we\"ird\\name\nwith a line"}, {"id", "/home/ci/we\"ird\\name"}, {"repo", ""}}));
     EXPECT_EQ(escapeLabelValue("a\"b\\c\nd"), "a\\\"b\\\\c\\nd");
     EXPECT_EQ(escapeLabelValue("caf\xff"), "caf\xef\xbf\xbd");
+    EXPECT_EQ(escapeLabelValue("evil\x1b[2J\r\u009b"), "evil\uFFFD[2J\uFFFD\uFFFD");
 }
 
 TEST(MetricsExpositionTest, NoRunnersStillReportsTheMachine)

@@ -1,4 +1,3 @@
-#include "TerminalText.h"
 #include "TextTable.h"
 
 #include <gtest/gtest.h>
@@ -19,24 +18,10 @@ TEST(TextTableTest, NoRowsIsNoText)
     EXPECT_EQ(layOutTable({}), "");
 }
 
-TEST(TerminalTextTest, ReplacesControlSequencesAndBrokenBytesButKeepsLinesAndText)
+TEST(TextTableTest, ACellIsOneLineWhateverItHolds)
 {
-    struct Row {
-        std::string text;
-        std::string safe;
-    };
-    const Row rows[] = {
-        {"CI / build\n\tx", "CI / build\n\tx"},
-        {"Busy · 3 min ✓", "Busy · 3 min ✓"},
-        {"evil\x1b[2J\x1b]0;title\x07", "evil\uFFFD[2J\uFFFD]0;title\uFFFD"},
-        {"cr\rdel\x7f", "cr\uFFFDdel\uFFFD"},
-        {"c1 \u009b31m", "c1 \uFFFD31m"},
-        {"bad \xff byte", "bad \uFFFD byte"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.text);
-        EXPECT_EQ(terminalSafe(row.text), row.safe);
-    }
+    EXPECT_EQ(layOutTable({{"evil\nFrees 0 MB", "Idle"}}), "evil\\nFrees 0 MB  Idle\n");
+    EXPECT_EQ(layOutTable({{"name\u202e", "Idle"}}), "name\\u202e  Idle\n");
 }
 
 } // namespace

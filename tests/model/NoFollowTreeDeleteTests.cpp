@@ -43,7 +43,7 @@ TEST_F(NoFollowTreeDelete, DeletesAWholeTreeAndNothingBesideIt)
     fs::permissions(item / "README.md", fs::perms::owner_read);
     ::mkfifo((item / "pipe").c_str(), 0600);
 
-    EXPECT_TRUE(deleteTreeWithoutFollowingLinks(item));
+    EXPECT_TRUE(deleteTreeWithoutFollowingLinks(item).complete);
     EXPECT_FALSE(fs::exists(fs::symlink_status(item)));
     EXPECT_EQ(treeOf(item.parent_path()), (std::vector<std::string>{"other-repo", "other-repo/file"}));
 }
@@ -57,7 +57,7 @@ TEST_F(NoFollowTreeDelete, RemovesEveryLinkInsideAsALink)
     fs::create_symlink("../../..", item / "src/up");
     fs::create_symlink(item / "gone", item / "dangling");
 
-    EXPECT_TRUE(deleteTreeWithoutFollowingLinks(item));
+    EXPECT_TRUE(deleteTreeWithoutFollowingLinks(item).complete);
     EXPECT_FALSE(fs::exists(fs::symlink_status(item)));
     EXPECT_EQ(treeOf(victim), victimTree);
 }
@@ -66,11 +66,11 @@ TEST_F(NoFollowTreeDelete, AnItemThatIsALinkOrAFileGoesAsItself)
 {
     fs::create_directories(item.parent_path());
     fs::create_directory_symlink(victim, item);
-    EXPECT_TRUE(deleteTreeWithoutFollowingLinks(item));
+    EXPECT_TRUE(deleteTreeWithoutFollowingLinks(item).complete);
     EXPECT_FALSE(fs::exists(fs::symlink_status(item)));
 
     testing::writeFile(item);
-    EXPECT_TRUE(deleteTreeWithoutFollowingLinks(item));
+    EXPECT_TRUE(deleteTreeWithoutFollowingLinks(item).complete);
     EXPECT_FALSE(fs::exists(fs::symlink_status(item)));
     EXPECT_EQ(treeOf(victim), victimTree);
 }
@@ -81,15 +81,40 @@ TEST_F(NoFollowTreeDelete, NeverPassesALinkOnTheWayToTheItem)
     fs::create_directories(item.parent_path().parent_path());
     fs::create_directory_symlink(victim, item.parent_path()); // "_work" leads outside
 
-    EXPECT_FALSE(deleteTreeWithoutFollowingLinks(item));
+    EXPECT_FALSE(deleteTreeWithoutFollowingLinks(item).complete);
     EXPECT_TRUE(fs::exists(victim / "my-repo/precious"));
 }
 
 TEST_F(NoFollowTreeDelete, AMissingItemFails)
 {
     fs::create_directories(item.parent_path());
-    EXPECT_FALSE(deleteTreeWithoutFollowingLinks(item));
-    EXPECT_FALSE(deleteTreeWithoutFollowingLinks(temporary.path() / "no/such/folder/item"));
+    EXPECT_FALSE(deleteTreeWithoutFollowingLinks(item).complete);
+    EXPECT_FALSE(deleteTreeWithoutFollowingLinks(temporary.path() / "no/such/folder/item").complete);
+}
+
+std::int64_t allocated(const fs::path& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_blocks) * 512 : 0;
+}
+
+TEST_F(NoFollowTreeDelete, CountsAFilesBlocksOnlyWhenItsLastNameGoes)
+{
+    const std::string content(65536, 'x');
+    testing::writeFile(item / "own.bin", content);
+    testing::writeFile(item / "sub/named-twice-inside.bin", content);
+    fs::create_hard_link(item / "sub/named-twice-inside.bin", item / "second-name.bin");
+    testing::writeFile(victim / "shared.bin", content);
+    fs::create_hard_link(victim / "shared.bin", item / "shared-with-outside.bin");
+    fs::create_directory_symlink(victim, item / "link");
+    const std::int64_t expected = allocated(item / "own.bin") + allocated(item / "second-name.bin") + allocated(item / "link");
+    ASSERT_GT(allocated(victim / "shared.bin"), 0);
+
+    const TreeDeleteResult result = deleteTreeWithoutFollowingLinks(item);
+
+    EXPECT_TRUE(result.complete);
+    EXPECT_EQ(result.freedBytes, expected);
+    EXPECT_TRUE(fs::exists(victim / "shared.bin"));
 }
 
 // Without this an unprivileged user's new namespace maps nobody, and a tmpfs mounted there is
@@ -138,8 +163,12 @@ TEST_F(NoFollowTreeDelete, LeavesOtherFileSystemsAndMountsAloneAndFails)
             if (!mounted)
                 return 77;
             layOut(item / "mnt", {"on-the-mount"});
-            if (deleteTreeWithoutFollowingLinks(item))
+            const std::int64_t deletable = allocated(item / "a.txt") + allocated(item / "b/c.txt");
+            const TreeDeleteResult deletion = deleteTreeWithoutFollowingLinks(item);
+            if (deletion.complete)
                 return 1; // leaving a mount alone must count as a failure
+            if (deletion.freedBytes != deletable)
+                return 3; // what went counts as freed all the same
             if (!fs::exists(item / "mnt/on-the-mount") || fs::exists(item / "a.txt") || fs::exists(item / "b"))
                 return 2;
             return 0;

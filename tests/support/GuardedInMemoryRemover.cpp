@@ -1,5 +1,6 @@
 #include "GuardedInMemoryRemover.h"
 
+#include "model/CleanSteps.h"
 #include "safety/CleanupGuard.h"
 #include "safety/RemovalGuard.h"
 
@@ -43,7 +44,7 @@ int GuardedInMemoryRemover::refusals() const
     return refusals_;
 }
 
-void GuardedInMemoryRemover::deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const
+std::int64_t GuardedInMemoryRemover::deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const
 {
     const bool approved = CleanupGuard::validate(input, fileReader).isApproved();
     std::lock_guard lock(mutex_);
@@ -54,8 +55,10 @@ void GuardedInMemoryRemover::deleteCleanupItem(const CleanupCheckInput& input, c
     }
     if (failingDeletes_.contains(path))
         throw std::runtime_error("delete failed");
+    const std::int64_t size = CleanSteps::measuredSize(fileSystem_, path);
     fileSystem_.remove(path);
     deleted_.push_back(path);
+    return size;
 }
 
 void GuardedInMemoryRemover::trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const

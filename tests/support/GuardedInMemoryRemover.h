@@ -27,7 +27,8 @@ public:
     std::vector<std::string> trashed() const;
     int refusals() const;
 
-    void deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const override;
+    // Frees what the measurement counts for the item.
+    std::int64_t deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const override;
     void trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const override;
 
 private:

@@ -108,6 +108,10 @@ TEST_F(ConfirmScreensTest, RemovalShowsTheWholeFolderAndRefusesABusyRunner)
     EXPECT_TRUE(view.confirmButton()->isEnabled());
     EXPECT_EQ(view.confirmButton()->text().toStdString(), "Remove runner");
 
+    // A name cannot forge a line of the screen.
+    RemoveConfirmView forged(machine.addPublished(RunnerSetup{"gone-2\nFrees 0 MB"}), false, cancel, confirm);
+    EXPECT_EQ(testing::textOf(forged, "remove.title"), "Remove gone-2\\nFrees 0 MB from this Mac");
+
     RunnerSetup busy{"busy-1", State::busy};
     busy.issue = DiscoveryIssue::needsAccess; // and never measured
     RemoveConfirmView busyView(machine.addPublished(busy), false, cancel, confirm);

@@ -6,6 +6,7 @@
 #include "views/screens/ReinstateConfirmView.h"
 #include "views/screens/RemoveConfirmView.h"
 #include "views/widgets/Button.h"
+#include "views/widgets/TextView.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -221,6 +222,27 @@ TEST_F(PopoverRootTest, DroppedRunnersAreCountedInTheBadgeAndOfferReinstateAndRe
     EXPECT_EQ(vm().reinstateLabelsText(), reinstate->labelsField()->text().toStdString());
     vm().setReinstateLabelsText("self-hosted,arm64");
     EXPECT_EQ(reinstate->labelsField()->text().toStdString(), "self-hosted,arm64");
+}
+
+TEST_F(PopoverRootTest, ARunnersNameIsAlwaysOneLine)
+{
+    RunnerSetup forged{"gone-1\nFrees 0 MB \u00b7 nothing will be deleted\u202e"};
+    forged.registeredOnGitHub = false;
+    machine.add(forged);
+    machine.add(busy("busy-1\r\nx"));
+    machine.publish();
+    vm().showResult("Could not remove gone-1\nFrees 0 MB.", true);
+    open();
+    std::vector<std::string> texts;
+    for (const ui::TextView* view : root->findChildren<ui::TextView*>())
+        texts.push_back(view->text().toStdString());
+    for (const std::string& shown : texts) {
+        EXPECT_EQ(shown.find_first_of("\r\n"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("\u202e"), std::string::npos) << shown;
+    }
+    for (const char* name : {"gone-1\\nFrees 0 MB \u00b7 nothing will be deleted\\u202e", "busy-1\\r\\nx",
+                             "Could not remove gone-1\\nFrees 0 MB."})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), name), texts.end()) << name;
 }
 
 TEST_F(PopoverRootTest, TwoDroppedRunnersArePluralInBadgeAndTitle)

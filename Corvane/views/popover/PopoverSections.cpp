@@ -2,6 +2,7 @@
 // and footer.
 #include "views/popover/PopoverSections.h"
 
+#include "state/DisplayText.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/Decorations.h"
@@ -130,8 +131,9 @@ QWidget* resultBanner(PopoverViewModel& viewModel)
                                                     : QStringLiteral("checkmark.circle.fill"),
                                      banner.isError ? Tone::red : Tone::green, 14),
                    0, Qt::AlignTop);
-    auto* message = new TextView(QString::fromStdString(banner.message), ui::textFont(12), Tone::primary,
-                                 TextView::Layout::wrapped);
+    // Wrapped, but a name in it never breaks it.
+    auto* message = new TextView(QString::fromStdString(DisplayText::oneLine(banner.message)), ui::textFont(12),
+                                 Tone::primary, TextView::Layout::wrapped);
     message->setObjectName(QStringLiteral("popover.resultMessage"));
     row->addWidget(message, 1);
     auto* close = new Button({}, Button::Kind::plain, Button::Size::small, Tone::secondary);

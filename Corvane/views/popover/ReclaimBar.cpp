@@ -1,6 +1,7 @@
 #include "views/popover/ReclaimBar.h"
 
 #include "views/tooltip/RunnerTooltipAttachment.h"
+#include "views/widgets/RunnerName.h"
 #include "views/widgets/ViewStyle.h"
 
 #include <QPainter>
@@ -31,7 +32,7 @@ ReclaimBar::ReclaimBar(const std::vector<RunnerSnapshot>& runners, QWidget* pare
         bytes_.push_back(reclaimableBytes(runner));
         auto* area = new QWidget(this);
         area->setObjectName(QStringLiteral("popover.reclaimSegment.") + QString::fromStdString(runner.id));
-        const QString name = QString::fromStdString(runner.name);
+        const QString name = ui::displayName(runner);
         attachRunnerTooltip(area, name, QStringLiteral("bar.") + QString::fromStdString(runner.id), true);
         areas_.push_back(area);
     }

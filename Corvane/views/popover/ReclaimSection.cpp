@@ -7,6 +7,7 @@
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/Decorations.h"
+#include "views/widgets/RunnerName.h"
 #include "views/widgets/TextView.h"
 
 #include <QGridLayout>
@@ -65,7 +66,7 @@ QWidget* legend(const PopoverViewModel::RunnerList& runners, const QPalette& pal
     block->setLayout(grid);
     for (std::size_t index = 0; index < runners.size(); ++index) {
         const RunnerSnapshot& runner = runners[index];
-        const QString name = QString::fromStdString(runner.name);
+        const QString name = ui::displayName(runner);
         auto* figure = new TextView(QString::fromStdString(RunnerFormatting::formatGigabytesNumber(ReclaimBar::reclaimableBytes(runner))),
                                     ui::textFont(12), Tone::secondary);
         QWidget* entry = legendEntry(new ui::Swatch(ui::Swatch::Shape::roundedSquare, ReclaimBar::colorOf(runner, index, palette), 8),

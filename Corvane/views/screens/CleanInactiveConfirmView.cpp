@@ -79,7 +79,7 @@ QWidget* CleanInactiveConfirmView::runnerRow(const RunnerSnapshot& runner)
     rowBytes_.push_back(bytes);
     auto* row = new ui::CheckRow(label, bytes, Qt::AlignVCenter, QMargins(14, 8, 14, 8));
     row->checkBox()->setObjectName(QStringLiteral("cleanInactive.runner.") + id);
-    row->checkBox()->setAccessibleName(QString::fromStdString(runner.name));
+    row->checkBox()->setAccessibleName(ui::displayName(runner));
     row->checkBox()->setChecked(true);
     connect(row->checkBox(), &QAbstractButton::toggled, this, [this, runnerID = runner.id](bool on) {
         if (on)

@@ -24,7 +24,7 @@ CleanOneRunnerConfirmView::CleanOneRunnerConfirmView(RunnerSnapshot runner, bool
     : CleanConfirmationScreen(QStringLiteral("cleanOne"), isRunning, std::move(progressText), parent)
     , runner_(std::move(runner))
 {
-    stack()->addWidget(ConfirmParts::header(QStringLiteral("Clean ") + QString::fromStdString(runner_.name),
+    stack()->addWidget(ConfirmParts::header(QStringLiteral("Clean ") + ui::displayName(runner_),
                                             QStringLiteral("cleanOne.title"), subtitle(runner_), 2));
     addSummaryCard();
     stack()->addWidget(sectionsCard());

@@ -1,5 +1,6 @@
 #include "views/screens/ConfirmationScreen.h"
 
+#include "state/DisplayText.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/Decorations.h"
@@ -161,7 +162,7 @@ ProgressRow::ProgressRow(QWidget* parent)
 
 void ProgressRow::setProgress(bool isRunning, const std::optional<std::string>& text)
 {
-    label_->setText(text ? QString::fromStdString(*text) : QString());
+    label_->setText(text ? QString::fromStdString(DisplayText::oneLine(*text)) : QString());
     setVisible(isRunning && text.has_value());
 }
 

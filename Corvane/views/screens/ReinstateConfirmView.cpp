@@ -3,6 +3,7 @@
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/Decorations.h"
+#include "views/widgets/RunnerName.h"
 #include "views/widgets/TextView.h"
 
 #include <QVBoxLayout>
@@ -31,7 +32,7 @@ ReinstateConfirmView::ReinstateConfirmView(RunnerSnapshot runner, const std::str
     : ConfirmationScreen(isRunning, {}, parent), runner_(std::move(runner))
 {
     setObjectName(QStringLiteral("reinstate"));
-    stack()->addWidget(ConfirmParts::header(QStringLiteral("Reinstate ") + QString::fromStdString(runner_.name),
+    stack()->addWidget(ConfirmParts::header(QStringLiteral("Reinstate ") + ui::displayName(runner_),
                                             QStringLiteral("reinstate.title"),
                                             QStringLiteral("GitHub answered: this runner is not in the repo's list"), 4));
     stack()->addWidget(detailsCard(labelsText, std::move(onLabelsTextEdited)));
@@ -69,7 +70,7 @@ QWidget* ReinstateConfirmView::detailsCard(const std::string& labelsText, std::f
     folder->setObjectName(QStringLiteral("reinstate.folder"));
     card->stack()->addWidget(detailRow(QStringLiteral("Repo"), repo, 0));
     card->stack()->addWidget(new ui::Divider);
-    card->stack()->addWidget(detailRow(QStringLiteral("Name"), monospacedValue(runner_.name), 0));
+    card->stack()->addWidget(detailRow(QStringLiteral("Name"), monospacedValue(ui::displayName(runner_).toStdString()), 0));
     card->stack()->addWidget(new ui::Divider);
     card->stack()->addWidget(detailRow(QStringLiteral("Labels"), labels_, 8));
     card->stack()->addWidget(new ui::Divider);

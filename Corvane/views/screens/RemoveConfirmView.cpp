@@ -4,6 +4,7 @@
 #include "state/RunnerOffers.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
+#include "views/widgets/RunnerName.h"
 #include "views/widgets/TextView.h"
 
 #include <QVBoxLayout>
@@ -19,7 +20,7 @@ RemoveConfirmView::RemoveConfirmView(RunnerSnapshot runner, bool isRunning, std:
 {
     setObjectName(QStringLiteral("remove"));
     stack()->addWidget(ConfirmParts::header(
-        QStringLiteral("Remove ") + QString::fromStdString(runner_.name) + QStringLiteral(" from ") + QString::fromStdString(texts.thisMachine),
+        QStringLiteral("Remove ") + ui::displayName(runner_) + QStringLiteral(" from ") + QString::fromStdString(texts.thisMachine),
         QStringLiteral("remove.title"), QStringLiteral("GitHub already dropped this runner. Nothing changes on GitHub."), 4));
     stack()->addWidget(trashCard());
     stack()->addWidget(whatHappensCard(texts));

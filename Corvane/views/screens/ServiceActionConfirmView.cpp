@@ -3,6 +3,7 @@
 #include "state/RunnerOffers.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
+#include "views/widgets/RunnerName.h"
 #include "views/widgets/TextView.h"
 #include "views/widgets/Toggles.h"
 
@@ -21,7 +22,7 @@ ServiceActionConfirmView::ServiceActionConfirmView(RunnerSnapshot runner, Servic
     setObjectName(QStringLiteral("serviceAction"));
     const QString word = QString::fromStdString(coordinator::actionWord(action));
     const std::string place = runner_.repoSlug ? runner_.repoSlug->fullName() : runner_.rootURL.string();
-    stack()->addWidget(ConfirmParts::header(word + QStringLiteral(" ") + QString::fromStdString(runner_.name),
+    stack()->addWidget(ConfirmParts::header(word + QStringLiteral(" ") + ui::displayName(runner_),
                                             QStringLiteral("serviceAction.title"), QString::fromStdString(place), 4, true));
     if (warnsOfBusyJob())
         stack()->addWidget(warningCard());

@@ -1,5 +1,6 @@
 #include "views/widgets/RunnerName.h"
 
+#include "state/DisplayText.h"
 #include "views/tooltip/RunnerTooltipAttachment.h"
 #include "views/widgets/TextView.h"
 
@@ -7,9 +8,14 @@
 
 namespace corvane::ui {
 
+QString displayName(const RunnerSnapshot& runner)
+{
+    return QString::fromStdString(DisplayText::oneLine(runner.name));
+}
+
 TextView* runnerName(const RunnerSnapshot& runner, int pointSize, const QString& tooltipPrefix, bool allowTap)
 {
-    const QString name = QString::fromStdString(runner.name);
+    const QString name = displayName(runner);
     auto* view = new TextView(name, textFont(pointSize, QFont::DemiBold), Tone::primary, TextView::Layout::truncateMiddle);
     attachRunnerTooltip(view, name, tooltipPrefix + QString::fromStdString(runner.id), allowTap);
     return view;

@@ -12,6 +12,10 @@ namespace corvane::ui {
 
 class TextView;
 
+// A runner's name as the popover shows it: on one line, whatever the name holds (line breaks and
+// other controls are shown escaped, so a name cannot forge a line of a screen).
+QString displayName(const RunnerSnapshot& runner);
+
 // A runner's name in semibold `pointSize`, on one line truncated in the middle, carrying the runner
 // tooltip: the name as its text, `tooltipPrefix` and the runner's id as its identifier.
 TextView* runnerName(const RunnerSnapshot& runner, int pointSize, const QString& tooltipPrefix, bool allowTap);

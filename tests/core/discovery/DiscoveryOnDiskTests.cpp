@@ -80,6 +80,8 @@ protected:
             folder.writeFile(root + "/_diag/Runner_20240101-000000-utc.log", "log");
         }
         folder.writeFile("runners/broken/.runner", "{not json");
+        // Valid, but past the cap: it is not read on.
+        folder.writeFile("runners/huge/.runner", runnerFile + std::string(RunnerConfig::maxFileBytes, ' '));
         folder.makeFolder("runners/unconfigured/_work");
         folder.writeFile("runners/locked/.runner", runnerFile);
         folder.makeLink("alias", "runners");
@@ -104,7 +106,7 @@ TEST_F(DiscoveryOnDisk, FindsEveryRunnerWithItsIssue)
         user, {ProcessInfoSnapshot{4242, 1, user, {}, 0, 0, runners("ci") + "/bin.2.311.0/Runner.Listener", {}}});
     const fs::path agents = folder.path() / agentsPath;
     const std::vector<fs::path> userAdded = {
-        folder.path() / "alias/second", folder.path() / "runners/broken/.", folder.path() / "runners/unconfigured",
+        folder.path() / "alias/second", folder.path() / "runners/broken/.", folder.path() / "runners/huge", folder.path() / "runners/unconfigured",
         folder.path() / "runners/locked", folder.path() / "runners/gone"};
 
     auto outcome = testing::runAsUnprivilegedUser([&] {
@@ -118,6 +120,7 @@ TEST_F(DiscoveryOnDisk, FindsEveryRunnerWithItsIssue)
                   + line(runners("second"), identityText(runners("second")), "actions.runner.octo-org-build-tools.second", true,
                          std::nullopt, "mac-mini")
                   + line(runners("broken"), identityText(runners("broken")), "-", true, DiscoveryIssue::notConfigured, "-")
+                  + line(runners("huge"), identityText(runners("huge")), "-", true, DiscoveryIssue::notConfigured, "-")
                   + line(runners("unconfigured"), identityText(runners("unconfigured")), "-", true, DiscoveryIssue::notConfigured, "-")
                   + line(runners("locked"), identityText(runners("locked")), "-", true, DiscoveryIssue::needsAccess, "-")
                   + line(runners("gone"), runners("gone"), "-", true, DiscoveryIssue::folderMissing, "-"));

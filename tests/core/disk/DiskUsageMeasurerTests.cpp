@@ -61,9 +61,20 @@ const MeasureCase measureCases[] = {
          fs.addFile(root + "/w/repo/file", 20).addFile(root + "/w/_tool/t", 3);
      },
      "w", DiskUsageBreakdown{.checkoutsBytes = 20, .toolCacheBytes = 3, .otherBytes = 100}},
-    {"the work folder test comes first",
-     [](InMemoryFileSystem& fs) { fs.addFile(root + "/_diag/Runner_20240101-000000-utc.log", 9); },
-     "_diag", only(&DiskUsageBreakdown::checkoutsBytes, 9)},
+    {"a work folder named _diag is measured as the logs",
+     [](InMemoryFileSystem& fs) {
+         fs.addFile(root + "/_diag/Runner_20240101-000000-utc.log", 9).addFile(root + "/_diag/Runner_20240102-000000-utc.log", 1);
+     },
+     "_diag", DiskUsageBreakdown{.oldLogsBytes = 9, .keptLogsBytes = 1}},
+    {"a work folder named bin is measured as the programs",
+     [](InMemoryFileSystem& fs) { fs.addFile(root + "/bin/Runner.Listener", 9); },
+     "bin", only(&DiskUsageBreakdown::binariesBytes, 9)},
+    {"a stray log name and a folder named like a log are kept",
+     [](InMemoryFileSystem& fs) {
+         fs.addFile(root + "/_diag/Runner_20240101-000000-utc.log", 1).addFile(root + "/_diag/Runner_20240102-000000-utc.log", 10);
+         fs.addFile(root + "/_diag/Runner_zzz.log", 100).addFile(root + "/_diag/x.log/inner", 1000);
+     },
+     "_work", DiskUsageBreakdown{.oldLogsBytes = 1, .keptLogsBytes = 1110}},
     {"diag keeps the newest runner and worker logs and everything not a log",
      [](InMemoryFileSystem& fs) {
          fs.addFile(root + "/_diag/Runner_20240101-120000-utc.log", 1);

@@ -126,6 +126,14 @@ TEST_F(SystemFileSystemReaderTest, ReadsWholeFiles)
     EXPECT_EQ(throughLink.size(), 5000u);
 }
 
+TEST_F(SystemFileSystemReaderTest, ReadsUpToACapAndNoFurther)
+{
+    EXPECT_EQ(reader.readDataUpTo(at("data"), 5000).value_or(std::vector<std::uint8_t>{}).size(), 5000u);
+    EXPECT_EQ(reader.readDataUpTo(at("data"), 4999), std::nullopt);
+    EXPECT_EQ(reader.readDataUpTo(at("empty"), 0), std::vector<std::uint8_t>{});
+    EXPECT_EQ(reader.readDataUpTo("/dev/zero", 1024 * 1024), std::nullopt);
+}
+
 // Failures other than permission stay plain system errors carrying the error number.
 TEST_F(SystemFileSystemReaderTest, OtherFailuresAreSystemErrors)
 {

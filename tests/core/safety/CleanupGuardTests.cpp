@@ -31,6 +31,10 @@ void runnerFolder(testing::InMemoryFileSystem& fs)
         .addFile(root + "/_diag/Runner_20240102-000000-utc.log", 10)
         .addFile(root + "/_diag/Worker_20240101-000000-utc.log", 10)
         .addFile(root + "/_diag/Worker_20240102-000000-utc.log", 10)
+        .addFile(root + "/_diag/Runner_zzz.log", 1)
+        .addFile(root + "/_diag/Worker_20241301-000000-utc.log", 1)
+        .addFile(root + "/_diag/folder.log/kept", 1)
+        .addLink(root + "/_diag/link.log", "/outside/precious")
         .addFile(root + "/_diag/notes.txt", 1)
         .addFile(root + "/_diag/pages/x.log", 1)
         .addFile(root + "/bin/Runner.Worker", 1)
@@ -113,6 +117,10 @@ const std::vector<Row> rows = {
     {"newest runner log", "_diag/Runner_20240102-000000-utc.log", Reason::newestDiagLog},
     {"newest worker log", "_diag/Worker_20240102-000000-utc.log", Reason::newestDiagLog},
     {"newest log written with a dot", "_diag/./Worker_20240102-000000-utc.log", Reason::newestDiagLog},
+    {"runner log name without the runner's form", "_diag/Runner_zzz.log", Reason::newestDiagLog},
+    {"worker log name with an impossible date", "_diag/Worker_20241301-000000-utc.log", Reason::newestDiagLog},
+    {"folder named like a log", "_diag/folder.log", Reason::outsideAllowedSection},
+    {"link named like a log", "_diag/link.log", Reason::outsideAllowedSection},
     {"log in a sub-folder", "_diag/pages/x.log", Reason::outsideAllowedSection},
     {"log folder itself", "_diag", Reason::outsideAllowedSection},
     {"not a log", "_diag/notes.txt", Reason::outsideAllowedSection},
@@ -205,12 +213,27 @@ TEST(CleanupGuard, HonoursTheConfiguredWorkFolderName)
     EXPECT_EQ(verdictFor("_work/my-repo"), CleanupVerdict::refused(Reason::outsideAllowedSection));
 }
 
-TEST(CleanupGuard, AWorkFolderNamedDiagIsTreatedAsTheWorkFolder)
+TEST(CleanupGuard, AWorkFolderThatIsOneOfTheRunnersOwnEntriesIsNeverTakenForOne)
 {
+    struct WorkFolderRow {
+        const char* name;
+        std::string workFolderName;
+        std::string target;
+        Reason expected;
+    };
+    const WorkFolderRow workFolderRows[] = {
+        {"the programs", "bin", "bin/Runner.Worker", Reason::outsideAllowedSection},
+        {"the programs in other case", "Bin", "Bin/Runner.Worker", Reason::outsideAllowedSection},
+        {"a versioned copy of the tools", "externals.2.311.0", "externals.2.311.0/node20", Reason::outsideAllowedSection},
+        {"the logs", "_diag", "_diag/Runner_20240102-000000-utc.log", Reason::newestDiagLog},
+        {"the logs' sub-folder", "_diag", "_diag/pages", Reason::outsideAllowedSection},
+    };
     testing::InMemoryFileSystem fs;
     runnerFolder(fs);
-    CleanupCheckInput input{root + "/_diag/pages", root, "_diag", fs.fileIdentity(root), {}, false};
-    EXPECT_EQ(CleanupGuard::validate(input, fs), CleanupVerdict::refused(Reason::serviceStillRunning));
+    for (const WorkFolderRow& row : workFolderRows) {
+        CleanupCheckInput input{root + "/" + row.target, root, row.workFolderName, fs.fileIdentity(root), {}, true};
+        EXPECT_EQ(CleanupGuard::validate(input, fs), CleanupVerdict::refused(row.expected)) << row.name;
+    }
 }
 
 } // namespace

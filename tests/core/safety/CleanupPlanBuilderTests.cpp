@@ -93,6 +93,30 @@ TEST(CleanupPlanBuilder, HonoursTheConfiguredWorkFolderName)
     EXPECT_EQ(plan, (CleanupPlan{root, "w", under({"w/repo", "w/_tool/go"})}));
 }
 
+TEST(CleanupPlanBuilder, KeepsTheNewestLogsByTheTimeInTheirNamesAndEveryOtherFormOfTheirNames)
+{
+    testing::InMemoryFileSystem fs;
+    fs.addFile(root + "/_diag/Runner_20240101-000000-utc.log")
+        .addFile(root + "/_diag/Runner_20240102-000000-utc.log")
+        .addFile(root + "/_diag/Runner_zzz.log")
+        .addFile(root + "/_diag/Worker_20240101-000000-utc.log")
+        .addFile(root + "/_diag/Worker_20241232-000000-utc.log")
+        .addFolder(root + "/_diag/Worker_20990101-000000-utc.log")
+        .addFolder(root + "/_diag/old.log/inner");
+    EXPECT_EQ(CleanupPlanBuilder::build(root, "_work", {Section::oldLogs}, fs).itemsToDelete,
+              under({"_diag/Runner_20240101-000000-utc.log"}));
+}
+
+TEST(CleanupPlanBuilder, PlansNothingInAWorkFolderThatIsOneOfTheRunnersOwnEntries)
+{
+    testing::InMemoryFileSystem fs;
+    usedRunnerFolder(fs);
+    fs.addFile(root + "/bin/Runner.Listener").addFolder(root + "/externals/node20");
+    const std::set<Section> workSections = {Section::checkouts, Section::toolCache, Section::actionsAndTemp};
+    for (const char* workFolderName : {"bin", "externals", "_diag", "..", "/home/u/actions-runner/_work", ""})
+        EXPECT_TRUE(CleanupPlanBuilder::build(root, workFolderName, workSections, fs).itemsToDelete.empty()) << workFolderName;
+}
+
 TEST(CleanupPlanBuilder, UnreadableFoldersContributeNothing)
 {
     testing::InMemoryFileSystem fs;

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace corvane::e2e {
 namespace {
 
@@ -129,6 +131,69 @@ TEST(CoordinatorOnAMachine, ACleanOfTheInactiveRunnersFreesWhatWasMeasuredAndSta
     EXPECT_TRUE(m.refreshUntil([&] { return m.snapshot("web-1").localState.isIdle() && m.snapshot("web-2").localState.isIdle(); })) << m.describe();
     EXPECT_NE(servicePID(m.sandbox(), "web-1"), pidBefore);
     EXPECT_TRUE(m.snapshot("web-off").localState.isOffline());
+    m.expectSecretsKept();
+}
+
+// Every entry below `folder`, relative and sorted; links are listed, never followed.
+std::vector<std::string> treeOf(const fs::path& folder)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        entries.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+std::int64_t allocatedBytes(const fs::path& file)
+{
+    struct stat info {};
+    return ::lstat(file.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_blocks) * 512 : 0;
+}
+
+TEST(CoordinatorOnAMachine, ACleanKeepsTheRunnersOwnFoldersAndCurrentLogsAndSaysOnlyWhatItFreed)
+{
+    sim::ScenarioSpec spec{"sections", "a runner whose work folder names its programs, one with odd logs", {}, {}, true,
+                           std::nullopt};
+    spec.runners = {runnerNamed("web-1"), runnerNamed("web-2")};
+    CoordinatorOnMachine m(spec);
+    PopoverViewModel& vm = m.viewModel();
+    // web-1's .runner names its programs' folder as the work folder.
+    const fs::path web1 = m.sandbox().runnerFolder("web-1");
+    nlohmann::json config = sim::readJsonFile(web1 / ".runner");
+    config["workFolder"] = "bin";
+    sim::writeJsonFile(web1 / ".runner", config);
+    const std::vector<std::string> programs = treeOf(web1 / "bin");
+    // web-2's _diag holds a stray runner log name and a folder named like a log; a checkout shares
+    // a file with the home folder through a hard link.
+    const fs::path web2 = m.sandbox().runnerFolder("web-2");
+    sim::allocateFile(web2 / "_diag/Runner_zzz.log", 100'000);
+    sim::allocateFile(web2 / "_diag/pages.log/page-1", 100'000);
+    const fs::path shared = m.sandbox().paths().home() / "shared.bin";
+    sim::allocateFile(shared, 5 * sim::megabytes);
+    fs::create_hard_link(shared, web2 / "_work/shared-checkout.bin");
+    ASSERT_TRUE(m.refreshUntil([&] {
+        return vm.cleanableInactiveRunners().size() == 2 && m.snapshot("web-1").localState.isIdle()
+            && m.snapshot("web-2").localState.isIdle();
+    })) << m.describe();
+    EXPECT_EQ(m.snapshot("web-1").diskUsage->workCleanableBytes(), 0);
+    const std::int64_t promised = vm.reclaimableBytesTotal();
+    // The log the listener writes now: the runner names its logs by the time it opened them.
+    std::string newestLog;
+    for (const auto& entry : fs::directory_iterator(web2 / "_diag"))
+        if (const std::string name = entry.path().filename().string(); name.starts_with("Runner_2"))
+            newestLog = std::max(newestLog, name);
+    ASSERT_FALSE(newestLog.empty());
+
+    m.run(vm.clean(vm.cleanableInactiveRunners(), {CleanupSection::checkouts, CleanupSection::toolCache,
+                                                   CleanupSection::actionsAndTemp, CleanupSection::oldLogs}));
+
+    EXPECT_EQ(vm.resultBanner(),
+              (Banner{"Freed " + RunnerFormatting::formatSize(promised - allocatedBytes(shared)) + ".", false}));
+    EXPECT_EQ(treeOf(web1 / "bin"), programs);
+    for (const fs::path& kept : {web2 / "_diag" / newestLog, web2 / "_diag/Runner_zzz.log", web2 / "_diag/pages.log/page-1", shared})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+    EXPECT_FALSE(fs::exists(web2 / "_work/shared-checkout.bin"));
+    EXPECT_TRUE(m.refreshUntil([&] { return m.snapshot("web-1").localState.isIdle(); })) << m.describe();
     m.expectSecretsKept();
 }
 

@@ -90,12 +90,13 @@ std::function<void()> FaultRemover::take(std::function<void()>& fault) const
     return std::exchange(fault, nullptr);
 }
 
-void FaultRemover::deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const
+std::int64_t FaultRemover::deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const
 {
     Attempt attempt{input.targetURL, CleanSteps::measuredSize(fileReader, input.targetURL), false};
     std::exception_ptr failure;
+    std::int64_t freed = 0;
     try {
-        inner_->deleteCleanupItem(input, fileReader);
+        freed = inner_->deleteCleanupItem(input, fileReader);
         attempt.deleted = true;
     } catch (...) {
         failure = std::current_exception();
@@ -110,6 +111,7 @@ void FaultRemover::deleteCleanupItem(const CleanupCheckInput& input, const FileS
         fault();
     if (failure)
         std::rethrow_exception(failure);
+    return freed;
 }
 
 void FaultRemover::trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const

@@ -60,7 +60,7 @@ public:
     void beforeTrash(std::function<void()> fault);
     std::vector<Attempt> cleanupAttempts() const;
 
-    void deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const override;
+    std::int64_t deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const override;
     void trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const override;
 
 private:

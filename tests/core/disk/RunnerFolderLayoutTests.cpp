@@ -1,0 +1,74 @@
+#include "disk/RunnerFolderLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using RunnerFolderLayout::WorkFolderProblem;
+
+TEST(RunnerFolderLayout, AcceptsOnlyAPlainWorkFolderNameThatIsNoneOfTheRunnersOwnEntries)
+{
+    struct Row {
+        const char* name;
+        std::string workFolderName;
+        std::optional<WorkFolderProblem> expected;
+    };
+    const Row rows[] = {
+        {"the default", "_work", std::nullopt},
+        {"another name", "work-2", std::nullopt},
+        {"a name with a space and an accent", "trabajo común", std::nullopt},
+        {"a name that begins like the programs", "binaries", std::nullopt},
+        {"empty", "", WorkFolderProblem::notAPlainName},
+        {"dot", ".", WorkFolderProblem::notAPlainName},
+        {"dot-dot", "..", WorkFolderProblem::notAPlainName},
+        {"absolute", "/srv/work", WorkFolderProblem::notAPlainName},
+        {"nested", "_work/sub", WorkFolderProblem::notAPlainName},
+        {"out of the folder", "../elsewhere", WorkFolderProblem::notAPlainName},
+        {"a newline", "_work\nx", WorkFolderProblem::notAPlainName},
+        {"not UTF-8", "w\xff", WorkFolderProblem::notAPlainName},
+        {"the programs", "bin", WorkFolderProblem::runnersOwnEntry},
+        {"the programs in capitals", "BIN", WorkFolderProblem::runnersOwnEntry},
+        {"a versioned copy of the programs", "bin.2.311.0", WorkFolderProblem::runnersOwnEntry},
+        {"the tools", "externals", WorkFolderProblem::runnersOwnEntry},
+        {"the tools with a long s", "external\u017F", WorkFolderProblem::runnersOwnEntry},
+        {"a versioned copy of the tools", "externals.2.311.0", WorkFolderProblem::runnersOwnEntry},
+        {"the logs", "_diag", WorkFolderProblem::runnersOwnEntry},
+        {"the configuration", ".runner", WorkFolderProblem::runnersOwnEntry},
+        {"a secret file", ".credentials", WorkFolderProblem::runnersOwnEntry},
+        {"a script", "config.sh", WorkFolderProblem::runnersOwnEntry},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(RunnerFolderLayout::workFolderProblem(row.workFolderName), row.expected) << row.name;
+}
+
+TEST(RunnerFolderLayout, ReadsTheTimeOnlyFromLogNamesOfTheRunnersOwnForm)
+{
+    struct Row {
+        const char* name;
+        std::string logName;
+        std::optional<std::uint64_t> expected;
+    };
+    const Row rows[] = {
+        {"a runner log", "Runner_20240102-153001-utc.log", 20240102153001},
+        {"a leap day", "Runner_20240229-000000-utc.log", 20240229000000},
+        {"the last second of a year", "Runner_20231231-235959-utc.log", 20231231235959},
+        {"letters for the time", "Runner_zzz.log", std::nullopt},
+        {"no time", "Runner_.log", std::nullopt},
+        {"a time without its suffix", "Runner_20240102-153001.log", std::nullopt},
+        {"another suffix", "Runner_20240102-153001-utc.log.1", std::nullopt},
+        {"a digit too many", "Runner_202401021-53001-utc.log", std::nullopt},
+        {"a sign in a digit's place", "Runner_2024+102-153001-utc.log", std::nullopt},
+        {"month 13", "Runner_20241302-153001-utc.log", std::nullopt},
+        {"February 30", "Runner_20240230-153001-utc.log", std::nullopt},
+        {"not a leap year", "Runner_20230229-153001-utc.log", std::nullopt},
+        {"hour 24", "Runner_20240102-240000-utc.log", std::nullopt},
+        {"second 60", "Runner_20240102-235960-utc.log", std::nullopt},
+        {"another prefix", "Worker_20240102-153001-utc.log", std::nullopt},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(RunnerFolderLayout::logTime(row.logName, "Runner_"), row.expected) << row.name;
+}
+
+} // namespace
+} // namespace corvane
