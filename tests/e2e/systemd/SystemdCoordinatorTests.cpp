@@ -16,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
+#include <map>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace corvane;
@@ -259,4 +263,31 @@ TEST(SystemdCoordinator, AnUnprivilegedUserIsRefusedWithTheCommandToRunByHand)
     }
     CORVANE_SKIP_UNLESS_PRIVATE_SYSTEMD();
     runInside(nobody);
+}
+
+TEST(SystemdCorvanectl, StatusListsEveryRunnerWithItsUnitStateAndFlags)
+{
+    CORVANE_SKIP_UNLESS_PRIVATE_SYSTEMD();
+    SystemdMachine machine("systemd");
+    nlohmann::json status;
+    // The busy runner's job starts a moment after the boot.
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        const ToolRun run = machine.run({CORVANE_CTL_PROGRAM, "status", "--json"});
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        status = nlohmann::json::parse(run.out);
+        if (status["menuBar"]["busyCount"] == 1 && status["unregisteredRunners"].size() == 1)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    std::map<std::string, nlohmann::json> byName;
+    for (const auto& runner : status["runners"])
+        byName[runner["name"].get<std::string>()] = runner;
+    ASSERT_EQ(byName.size(), 7u) << status.dump(2);
+    for (const auto& [name, runner] : byName)
+        EXPECT_EQ(runner["launchAgentLabel"], machine.sandbox().serviceLabel(name)) << name;
+    EXPECT_EQ(byName["sd-busy"]["localState"], "busy") << byName["sd-busy"].dump(2);
+    EXPECT_EQ(byName["sd-idle"]["localState"], "idle");
+    EXPECT_EQ(byName["sd-stopped"]["localState"], "offline");
+    EXPECT_EQ(byName["sd-other"]["issue"], "notManageable");
+    EXPECT_EQ(status["unregisteredRunners"].size(), 1u);
 }

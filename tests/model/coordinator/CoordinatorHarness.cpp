@@ -57,13 +57,26 @@ void CoordinatorHarness::run(QCoro::Task<> task)
     awaitTask(completion(std::move(task)));
 }
 
-CoordinatorHarness::CoordinatorHarness(bool withLaunchAgentsDirectory) : InMemoryMachine(userID)
+CoordinatorHarness::CoordinatorHarness(bool withLaunchAgentsDirectory) : CoordinatorHarness(nullptr)
+{
+    if (!withLaunchAgentsDirectory) {
+        CoordinatorCollaborators c = collaborators(home);
+        c.launchAgentsDirectory.reset();
+        start(std::move(c));
+    }
+}
+
+CoordinatorHarness::CoordinatorHarness(std::shared_ptr<const ServiceManager> serviceManager) : InMemoryMachine(userID)
 {
     files->addFolder(launchAgents);
     CoordinatorCollaborators c = collaborators(home);
+    c.serviceManager = std::move(serviceManager);
+    start(std::move(c));
+}
+
+void CoordinatorHarness::start(CoordinatorCollaborators c)
+{
     c.commandRunner = std::make_shared<HookedCommandRunner>(commands, onCommand);
-    if (!withLaunchAgentsDirectory)
-        c.launchAgentsDirectory.reset();
     c.userAddedRootsProvider = [this] { return addedRoots; };
     c.stuckThresholdHours = [this] { return stuckThresholdHours; };
     c.nowProvider = [this] { return clock; };

@@ -3,6 +3,7 @@
 #include "AsyncTest.h"
 #include "InMemoryMachine.h"
 #include "model/PopoverViewModel.h"
+#include "services/ServiceManager.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,8 @@ public:
     // Without a launch-agents folder, discovery finds no agents and plists are looked up under
     // the home folder.
     explicit CoordinatorHarness(bool withLaunchAgentsDirectory = true);
+    // Over another service manager than the launchd the harness's launch agents speak of.
+    explicit CoordinatorHarness(std::shared_ptr<const ServiceManager> serviceManager);
     ~CoordinatorHarness();
 
     PopoverViewModel& viewModel() { return *viewModel_; }
@@ -90,6 +93,8 @@ public:
     std::function<void(const CommandSpec&)> onCommand;
 
 private:
+    void start(CoordinatorCollaborators collaborators);
+
     std::unique_ptr<PopoverViewModel> viewModel_;
 };
 
