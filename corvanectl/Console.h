@@ -12,7 +12,7 @@ public:
 
     // Text for people: no control character in it reaches the terminal or the pipe raw.
     virtual void out(const std::string& text) = 0;
-    // JSON, written as it is: its own escapes keep control characters out of it.
+    // JSON and metrics, written as they are: their own escapes keep control characters out.
     virtual void outVerbatim(const std::string& text) { out(text); }
     // Errors and refusals, as `out`.
     virtual void err(const std::string& text) = 0;

@@ -2,8 +2,8 @@
 
 #include "filesystem/RunnerCoreError.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <optional>

@@ -3,6 +3,7 @@
 #include "model/CleanSteps.h"
 #include "safety/CleanupGuard.h"
 #include "safety/RemovalGuard.h"
+#include "services/FileRemoverError.h"
 
 #include <stdexcept>
 
@@ -12,6 +13,12 @@ void GuardedInMemoryRemover::failDeleteOf(const std::string& path)
 {
     std::lock_guard lock(mutex_);
     failingDeletes_.insert(path);
+}
+
+void GuardedInMemoryRemover::failDeleteOfPartWay(const std::string& path, const std::string& deletedPart)
+{
+    std::lock_guard lock(mutex_);
+    partlyFailingDeletes_[path] = deletedPart;
 }
 
 void GuardedInMemoryRemover::leaveInPlaceOnTrash(const std::string& path)
@@ -54,7 +61,12 @@ std::int64_t GuardedInMemoryRemover::deleteCleanupItem(const CleanupCheckInput& 
         throw std::runtime_error("cleanup refused");
     }
     if (failingDeletes_.contains(path))
-        throw std::runtime_error("delete failed");
+        throw FileRemoverError::deleteFailed();
+    if (auto part = partlyFailingDeletes_.find(path); part != partlyFailingDeletes_.end()) {
+        const std::int64_t freed = CleanSteps::measuredSize(fileSystem_, part->second);
+        fileSystem_.remove(part->second);
+        throw FileRemoverError::deleteFailed(freed);
+    }
     const std::int64_t size = CleanSteps::measuredSize(fileSystem_, path);
     fileSystem_.remove(path);
     deleted_.push_back(path);

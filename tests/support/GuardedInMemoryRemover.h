@@ -3,6 +3,7 @@
 #include "InMemoryFileSystem.h"
 #include "model/FileRemoving.h"
 
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -18,6 +19,9 @@ public:
 
     // The approved delete of this item fails (and leaves it in place).
     void failDeleteOf(const std::string& path);
+    // The approved delete of this item stops part way, as the live one does at a mount inside:
+    // `deletedPart` (inside the item) goes, the rest stays, and the failure carries what went.
+    void failDeleteOfPartWay(const std::string& path, const std::string& deletedPart);
     // The approved move to the Trash of this folder "succeeds" but leaves the folder where it is.
     void leaveInPlaceOnTrash(const std::string& path);
     // The approved move to the Trash of this folder fails.
@@ -35,6 +39,7 @@ private:
     InMemoryFileSystem& fileSystem_;
     mutable std::mutex mutex_;
     std::set<std::string> failingDeletes_;
+    std::map<std::string, std::string> partlyFailingDeletes_;
     std::set<std::string> stickyFolders_;
     std::set<std::string> failingTrash_;
     mutable std::vector<std::string> deleted_;

@@ -221,6 +221,18 @@ TEST_F(CleanTest, ItemsTheGuardRefusesOrThatFailToDeleteAreSkippedAndNotCounted)
     EXPECT_EQ(vm().resultBanner(), (Banner{"Freed 0 MB (3 item(s) skipped).", false}));
 }
 
+TEST_F(CleanTest, AnItemDeletedPartWayIsSkippedAndWhatWentCounts)
+{
+    const RunnerSpec offline{"offline-1", 4};
+    addCleanableRunner(offline);
+    h.fullRefresh();
+    const std::string work = CoordinatorHarness::rootOf(offline.name) + "/_work";
+    h.remover->failDeleteOfPartWay(work + "/app", work + "/app/a.bin");
+
+    clean({h.snapshot(offline.name)});
+    EXPECT_EQ(vm().resultBanner(), (Banner{"Freed 4 MB (1 item(s) skipped).", false}));
+}
+
 TEST_F(CleanTest, WithoutAKnownIdentityTheFolderIsAskedAndAnUnreadableOneRefusesEveryItem)
 {
     const RunnerSpec offline{"offline-1", 4};
