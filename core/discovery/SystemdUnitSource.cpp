@@ -14,19 +14,20 @@ namespace {
 constexpr std::string_view runnerUnitPrefix = "actions.runner.";
 constexpr std::string_view unitSuffix = ".service";
 // Far above any unit file or ".service"; a larger file is not one.
-constexpr std::int64_t largestReadBytes = 1 << 20;
+constexpr std::size_t largestReadBytes = 1 << 20;
 // A User= that names no user: the service is no user's we know, so never the current user's.
 constexpr std::uint32_t unknownUserID = std::numeric_limits<std::uint32_t>::max();
 
 std::optional<std::string> readSmallText(const std::filesystem::path& file, const FileSystemReader& fileReader)
 {
     try {
-        if (fileReader.isDirectory(file) || fileReader.allocatedSize(file) > largestReadBytes)
+        if (fileReader.isDirectory(file))
             return std::nullopt;
-        const std::vector<std::uint8_t> bytes = fileReader.readData(file);
-        if (bytes.size() > static_cast<std::size_t>(largestReadBytes))
+        // Bounded: a link to a device that never ends costs no more than the limit.
+        const auto bytes = fileReader.readDataUpTo(file, largestReadBytes);
+        if (!bytes)
             return std::nullopt;
-        return std::string(bytes.begin(), bytes.end());
+        return std::string(bytes->begin(), bytes->end());
     } catch (...) {
         return std::nullopt;
     }
