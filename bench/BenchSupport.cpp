@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -23,6 +26,31 @@ double wallSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+namespace {
+
+// Waits for the process to end without reaping it, and reads utime, stime, cutime and cstime
+// (fields 14 to 17 of its stat line) while it is a zombie.
+void readOwnAndChildrenCPU(pid_t pid, CommandRun& run)
+{
+    siginfo_t info {};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0)
+        return;
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return;
+    std::istringstream fields(stat.substr(close + 2)); // from field 3, the state
+    const std::vector<std::string> values{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+    if (values.size() < 15)
+        return;
+    const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    run.ownCPUSeconds = (std::stod(values[11]) + std::stod(values[12])) / tick;
+    run.childrenCPUSeconds = (std::stod(values[13]) + std::stod(values[14])) / tick;
+}
+
+} // namespace
 
 CommandRun runCommand(const std::vector<std::string>& argv)
 {
@@ -48,6 +76,8 @@ CommandRun runCommand(const std::vector<std::string>& argv)
     for (ssize_t count; (count = ::read(fds[0], buffer, sizeof buffer)) > 0;)
         run.output.append(buffer, static_cast<std::size_t>(count));
     ::close(fds[0]);
+    if (pid > 0)
+        readOwnAndChildrenCPU(pid, run);
     int status = 0;
     rusage usage {};
     if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {

@@ -13,11 +13,16 @@ struct Cost {
 
 struct CommandRun {
     Cost cost;
+    // Of cost.cpuSeconds: the command's own, and its children's it waited for (on a real machine
+    // launchctl's and gh's own cost, say).
+    double ownCPUSeconds = 0;
+    double childrenCPUSeconds = 0;
     std::string output;
     bool succeeded = false;
 };
 
-// Runs a command (no shell) with its standard output captured; its cost is read from wait4.
+// Runs a command (no shell) with its standard output captured; its cost is read from wait4, the
+// split between it and its children from /proc while it is a zombie (in clock ticks, 10 ms).
 CommandRun runCommand(const std::vector<std::string>& argv);
 
 double processCPUSeconds();

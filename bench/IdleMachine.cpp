@@ -6,28 +6,11 @@
 #include "Sandbox.h"
 #include "Scenario.h"
 #include "SimError.h"
+#include "StillMachine.h"
 
 #include <cstdio>
 #include <exception>
 #include <string>
-
-namespace {
-
-corvane::sim::ScenarioSpec stillMachine(corvane::sim::ServiceManager manager)
-{
-    corvane::sim::ScenarioSpec spec{"still", "ten idle runners under their services; nothing changes", {}, {}, true, {},
-                                    manager};
-    const char* repositories[] = {"octo-org/build-tools", "octo-org/web-app", "acme/ios-app"};
-    for (int i = 0; i < 10; ++i) {
-        corvane::sim::RunnerSpec runner;
-        runner.name = "idle-" + std::to_string(i + 1);
-        runner.repo = repositories[i % 3];
-        spec.runners.push_back(runner);
-    }
-    return spec;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -37,8 +20,8 @@ int main(int argc, char** argv)
     }
     try {
         const std::string name = argv[1];
-        const auto spec = name == "still"           ? stillMachine(corvane::sim::ServiceManager::launchd)
-                        : name == "systemd-still" ? stillMachine(corvane::sim::ServiceManager::systemd)
+        const auto spec = name == "still"           ? corvane::bench::stillMachine()
+                        : name == "systemd-still" ? corvane::bench::stillMachine(corvane::sim::ServiceManager::systemd)
                                                   : corvane::sim::scenarioNamed(name);
         corvane::sim::Sandbox::build(argv[2], spec, CORVANE_SIM_PROGRAM);
     } catch (const std::exception& error) {

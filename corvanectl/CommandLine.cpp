@@ -87,18 +87,20 @@ std::optional<UsageError> requireArguments(const CommandArguments& args, std::si
 ParsedCommandLine readStatus(const QStringList& arguments)
 {
     const QCommandLineOption json("json", "");
-    CommandArguments args("status", arguments, {json});
+    const QCommandLineOption fresh("fresh", "");
+    CommandArguments args("status", arguments, {json, fresh});
     if (auto early = args.helpOrError())
         return *early;
     if (auto error = requireArguments(args, 0, ""))
         return *error;
-    return Invocation{StatusCommand{args.isSet(json)}};
+    return Invocation{StatusCommand{args.isSet(json), args.isSet(fresh)}};
 }
 
 ParsedCommandLine readMetrics(const QStringList& arguments)
 {
     const QCommandLineOption output("output", "", "FILE");
-    CommandArguments args("metrics", arguments, {output});
+    const QCommandLineOption fresh("fresh", "");
+    CommandArguments args("metrics", arguments, {output, fresh});
     if (auto early = args.helpOrError())
         return *early;
     if (auto error = requireArguments(args, 0, ""))
@@ -106,6 +108,7 @@ ParsedCommandLine readMetrics(const QStringList& arguments)
     if (args.isSet(output) && args.value(output).empty())
         return args.usage("--output needs a file name");
     MetricsCommand metrics;
+    metrics.fresh = args.isSet(fresh);
     if (args.isSet(output))
         metrics.outputFile = args.value(output);
     return Invocation{std::move(metrics)};
@@ -259,6 +262,14 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
     if (reader == commandReaders().end())
         return UsageError{"corvanectl: unknown command '" + first + "'\nRun 'corvanectl --help' for the commands."};
     return reader->second(arguments.mid(1));
+}
+
+bool wantsFreshDiskUsage(const Invocation& invocation)
+{
+    if (auto* status = std::get_if<StatusCommand>(&invocation.command))
+        return status->fresh;
+    auto* metrics = std::get_if<MetricsCommand>(&invocation.command);
+    return metrics && metrics->fresh;
 }
 
 } // namespace corvane::ctl

@@ -17,9 +17,11 @@ namespace corvane::ctl {
 
 struct StatusCommand {
     bool json = false;
+    bool fresh = false; // measure every folder anew instead of reusing a recent measurement
 };
 struct MetricsCommand {
     std::optional<std::string> outputFile;
+    bool fresh = false;
 };
 // Clean the named runners, as the one-runner clean screen does.
 struct CleanCommand {
@@ -68,5 +70,8 @@ using ParsedCommandLine = std::variant<Invocation, HelpRequest, UsageError>;
 
 // `arguments` without the program's own name.
 ParsedCommandLine parseCommandLine(const QStringList& arguments);
+
+// Whether the command asks for disk usage measured now, not reused from the shared cache.
+bool wantsFreshDiskUsage(const Invocation& invocation);
 
 } // namespace corvane::ctl

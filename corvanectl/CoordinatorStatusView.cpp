@@ -2,6 +2,8 @@
 
 #include "model/PopoverViewModel.h"
 
+#include <algorithm>
+
 namespace corvane::ctl {
 
 namespace {
@@ -24,6 +26,16 @@ GitHubStatusView gitHubStatusViewOf(const PopoverViewModel& viewModel)
     return view;
 }
 
+std::optional<CpuSamplingSpan> cpuSamplingOf(const PopoverViewModel& viewModel)
+{
+    const CoordinatorCaches& caches = viewModel.caches();
+    const auto& runners = viewModel.runners();
+    const bool anyFigure = std::any_of(runners.begin(), runners.end(), [](const RunnerSnapshot& r) { return r.cpuPercent; });
+    if (!anyFigure || !caches.previousRebuildAt || !caches.lastRebuildAt)
+        return std::nullopt;
+    return CpuSamplingSpan{*caches.previousRebuildAt, *caches.lastRebuildAt};
+}
+
 } // namespace
 
 StatusView statusViewOf(const PopoverViewModel& viewModel)
@@ -41,6 +53,8 @@ StatusView statusViewOf(const PopoverViewModel& viewModel)
     view.reclaimableBytesTotal = viewModel.reclaimableBytesTotal();
     view.unregisteredRunners = viewModel.unregisteredRunners();
     view.isMeasuringDisk = viewModel.isMeasuringDisk();
+    view.refreshStartedAt = viewModel.caches().lastFullRefreshAt;
+    view.cpuSampling = cpuSamplingOf(viewModel);
     return view;
 }
 

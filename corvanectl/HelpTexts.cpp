@@ -16,17 +16,21 @@ constexpr const char* confirmationNote =
 const std::map<std::string, std::string>& commandHelps()
 {
     static const std::map<std::string, std::string> helps = {
-        {"status", "Usage: corvanectl status [--json]\n\n"
+        {"status", "Usage: corvanectl status [--json] [--fresh]\n\n"
                    "Refreshes everything once (service status, GitHub, disk usage of runners that are not busy),\n"
-                   "samples CPU use over one more second, then prints what the popover shows and the list of\n"
-                   "all runners.\n\n"
+                   "then prints what the popover shows and the list of all runners. CPU use is a rate between\n"
+                   "the processes read at the start and at the end of the refresh, at least a quarter second\n"
+                   "apart. A folder measured in the last ten minutes, by Corvane or corvanectl, is not walked\n"
+                   "again; its size says how old it is.\n\n"
                    "  --json     one JSON object instead (schemaVersion 1), for scripts and monitoring\n"
+                   "  --fresh    measure every folder's disk usage now\n"
                    "  -h, --help this help\n"},
-        {"metrics", "Usage: corvanectl metrics [--output FILE]\n\n"
-                    "Refreshes everything once, samples CPU use over one more second, then prints the status in\n"
-                    "Prometheus's text exposition format.\n\n"
+        {"metrics", "Usage: corvanectl metrics [--output FILE] [--fresh]\n\n"
+                    "Refreshes everything once, as status does, then prints the status in Prometheus's text\n"
+                    "exposition format.\n\n"
                     "  --output FILE  write FILE instead, through a temporary file beside it renamed over it, as\n"
                     "                 node_exporter's textfile collector requires (name it *.prom)\n"
+                    "  --fresh        measure every folder's disk usage now\n"
                     "  -h, --help     this help\n"},
         {"clean", std::string("Usage: corvanectl clean RUNNER... [--sections LIST] [--yes]\n"
                               "       corvanectl clean --inactive [--old-logs] [--except RUNNER...] [--yes]\n\n"
@@ -80,8 +84,8 @@ std::string programHelp()
            "Watches and manages the self-hosted GitHub Actions runners of this machine, as the Corvane\n"
            "tray application does, from a terminal or a script.\n\n"
            "Commands:\n"
-           "  status [--json]                         what the popover shows, and every runner\n"
-           "  metrics [--output FILE]                 Prometheus text format, for node_exporter\n"
+           "  status [--json] [--fresh]               what the popover shows, and every runner\n"
+           "  metrics [--output FILE] [--fresh]       Prometheus text format, for node_exporter\n"
            "  clean RUNNER... [--sections LIST]       clean runners' cache\n"
            "  clean --inactive [--old-logs] [--except RUNNER...]\n"
            "                                          clean every inactive runner's cache\n"

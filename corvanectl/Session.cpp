@@ -1,6 +1,5 @@
 #include "Session.h"
 
-#include "AtomicFile.h"
 #include "Confirmation.h"
 #include "CoordinatorStatusView.h"
 #include "MetricsExposition.h"
@@ -11,11 +10,10 @@
 #include "filesystem/Paths.h"
 #include "filesystem/RunnerCoreError.h"
 #include "model/PopoverViewModel.h"
+#include "services/AtomicFile.h"
 #include "state/DisplayText.h"
 #include "state/RunnerFormatting.h"
 #include "state/RunnerStatusText.h"
-
-#include <QCoro/QCoroTimer>
 
 #include <algorithm>
 #include <system_error>
@@ -66,17 +64,6 @@ QCoro::Task<int> Session::run(Invocation invocation)
 QCoro::Task<StatusView> Session::refreshed()
 {
     co_await deps_.viewModel.fullRefresh();
-    co_return statusViewOf(deps_.viewModel);
-}
-
-QCoro::Task<StatusView> Session::refreshedAndSampled()
-{
-    co_await deps_.viewModel.fullRefresh();
-    if (deps_.pause)
-        co_await deps_.pause(cpuSamplingWindow);
-    else
-        co_await QCoro::sleepFor(cpuSamplingWindow);
-    co_await deps_.viewModel.lightRefresh();
     co_return statusViewOf(deps_.viewModel);
 }
 
@@ -136,7 +123,7 @@ int Session::reportResult()
 
 QCoro::Task<int> Session::status(StatusCommand command)
 {
-    const StatusView view = co_await refreshedAndSampled();
+    const StatusView view = co_await refreshed();
     if (command.json)
         deps_.console.outVerbatim(statusJson(view).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
     else
@@ -146,7 +133,7 @@ QCoro::Task<int> Session::status(StatusCommand command)
 
 QCoro::Task<int> Session::metrics(MetricsCommand command)
 {
-    const std::string exposition = metricsExposition(co_await refreshedAndSampled());
+    const std::string exposition = metricsExposition(co_await refreshed());
     if (!command.outputFile) {
         deps_.console.outVerbatim(exposition); // holds no control character of its own
         co_return ExitStatus::success;

@@ -40,13 +40,14 @@ public:
         std::shared_ptr<const FileSystemReader> fileReader;
         // Stores a folder among the user-added folders (the settings the application reads).
         std::function<void(const std::filesystem::path&)> addUserAddedRoot;
-        // Waits between two samples of the processes; empty: a timer. Tests pass one that returns at once.
-        std::function<QCoro::Task<>(std::chrono::milliseconds)> pause;
     };
 
-    // CPU use is a rate between two samples of the process table; the rebuilds of one full refresh
-    // lie milliseconds apart, so status and metrics sample once more after this long.
-    static constexpr std::chrono::milliseconds cpuSamplingWindow{1000};
+    // CPU use is a rate between the refresh's first and last reading of the processes, which the
+    // coordinator keeps at least this far apart while a runner is busy. Process CPU times count in
+    // clock ticks (10 ms on Linux), so over a quarter second one tick is 4 points of a core at
+    // most; a job's rate is usually spread over far more ticks. It keeps a status with busy
+    // runners within 0.4 s beyond the refresh itself.
+    static constexpr std::chrono::milliseconds minimumCpuSamplingInterval{250};
 
     explicit Session(Dependencies dependencies) : deps_(std::move(dependencies)) {}
 
@@ -64,8 +65,6 @@ private:
 
     // A full refresh, then the state as values.
     QCoro::Task<StatusView> refreshed();
-    // The same, then a light refresh a sampling window later, so CPU figures mean something.
-    QCoro::Task<StatusView> refreshedAndSampled();
     // The runner an argument names, or none after explaining why on the error stream.
     std::optional<RunnerSnapshot> select(const StatusView& view, const std::string& argument);
     // The same, when the action is offered for it; `refusal` says why it would not be.

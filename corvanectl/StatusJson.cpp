@@ -48,7 +48,7 @@ Json errorJson(const GitHubError& error)
         Json operator()(const GitHubError::RateLimited&) const { return {{"kind", "rateLimited"}}; }
         Json operator()(const GitHubError::Other& e) const { return {{"kind", "other"}, {"message", e.message}}; }
         Json operator()(const GitHubError::GhNotInstalled&) const { return {{"kind", "ghNotInstalled"}}; }
-        Json operator()(const GitHubError::SignedOut&) const { return {{"kind", "signedOut"}}; }
+        Json operator()(const GitHubError::SignedOut& e) const { return {{"kind", "signedOut"}, {"host", e.host}}; }
         Json operator()(const GitHubError::NetworkError&) const { return {{"kind", "networkError"}}; }
     };
     return std::visit(Visitor{}, error.kind);
@@ -97,7 +97,7 @@ const char* issueName(DiscoveryIssue issue)
     return "notManageable";
 }
 
-Json diskUsageJson(const DiskUsageBreakdown& usage)
+Json diskUsageJson(const DiskUsageBreakdown& usage, std::optional<Date> measuredAt)
 {
     return {
         {"checkoutsBytes", usage.checkoutsBytes},
@@ -110,7 +110,14 @@ Json diskUsageJson(const DiskUsageBreakdown& usage)
         {"otherBytes", usage.otherBytes},
         {"totalReclaimableBytes", usage.totalReclaimableBytes()},
         {"totalBytes", usage.totalBytes()},
+        {"measuredAt", orNull(measuredAt, rfc3339)},
     };
+}
+
+// The span every CPU figure of the report is a rate over.
+Json cpuSamplingJson(const CpuSamplingSpan& span)
+{
+    return {{"from", rfc3339(span.from)}, {"to", rfc3339(span.to)}, {"seconds", secondsBetween(span.from, span.to)}};
 }
 
 Json identityJson(const FileIdentity& identity)
@@ -146,7 +153,9 @@ Json runnerJson(const RunnerSnapshot& runner, const StatusView& view)
     json["memoryBytes"] = runner.memoryBytes;
     json["processCount"] = runner.processCount;
     json["cpuHistory"] = cpuHistoryJson(runner.cpuHistory);
-    json["diskUsage"] = orNull(runner.diskUsage, diskUsageJson);
+    json["diskUsage"] = orNull(runner.diskUsage, [&runner](const DiskUsageBreakdown& usage) {
+        return diskUsageJson(usage, runner.diskUsageMeasuredAt);
+    });
     json["jobTitle"] = orNull(runner.jobTitle);
     json["launchAgentLabel"] = orNull(runner.launchAgentLabel);
     json["workFolderName"] = runner.workFolderName;
@@ -172,6 +181,8 @@ Json statusJson(const StatusView& view)
     for (const RunnerSnapshot& runner : view.runners)
         runners.push_back(runnerJson(runner, view));
     json["runners"] = std::move(runners);
+    // Keys added within schemaVersion 1 come after the first ones.
+    json["cpuSampling"] = orNull(view.cpuSampling, cpuSamplingJson);
     return json;
 }
 

@@ -60,11 +60,22 @@ std::string reclaimSection(const StatusView& view)
                       RunnerFormatting::formatSize(view.reclaimableBytesTotal) + "\n";
     std::vector<std::vector<std::string>> rows;
     for (const RunnerSnapshot& runner : view.cleanableInactiveRunners)
-        rows.push_back({runner.name, RunnerFormatting::formatGigabytesNumber(
-                                         runner.diskUsage ? runner.diskUsage->totalReclaimableBytes() : 0)});
+        rows.push_back({runner.name,
+                        RunnerFormatting::formatGigabytesNumber(runner.diskUsage ? runner.diskUsage->totalReclaimableBytes() : 0),
+                        view.reusedDiskMeasurementText(runner).value_or("")});
     out += layOutTable(rows, "  ");
     return out + "  Review and clean " + RunnerFormatting::formatSize(view.reclaimableBytesTotal) +
            ": corvanectl clean --inactive\n";
+}
+
+// The size with, for a measurement reused from an earlier run, how old it is.
+std::string sizeText(const StatusView& view, const RunnerSnapshot& runner)
+{
+    if (!runner.diskUsage)
+        return {};
+    const std::string size = RunnerFormatting::formatSize(runner.diskUsage->totalBytes());
+    auto age = view.reusedDiskMeasurementText(runner);
+    return age ? size + ", " + *age : size;
 }
 
 std::string offeredCommands(const StatusView& view, const RunnerSnapshot& runner)
@@ -123,8 +134,7 @@ std::string allRunnersReport(const StatusView& view)
 {
     std::vector<std::vector<std::string>> rows = {{"NAME", "STATUS", "SIZE", "ID", "COMMANDS"}};
     for (const RunnerSnapshot& runner : view.runners)
-        rows.push_back({runner.name, RunnerStatusText::allRunnersStatus(runner, view.now),
-                        runner.diskUsage ? RunnerFormatting::formatSize(runner.diskUsage->totalBytes()) : "",
+        rows.push_back({runner.name, RunnerStatusText::allRunnersStatus(runner, view.now), sizeText(view, runner),
                         runner.id, offeredCommands(view, runner)});
     return "All " + std::to_string(view.runners.size()) + " runners\n" + layOutTable(rows, "  ");
 }

@@ -24,6 +24,12 @@ struct GitHubStatusView {
     std::optional<std::string> setupCommand;
 };
 
+// The two readings of the processes the CPU figures are rates between.
+struct CpuSamplingSpan {
+    Date from;
+    Date to;
+};
+
 // Everything the command line reports after a refresh, copied out of the coordinator as values
 // (its derived lists in its own orders), so every renderer is a pure function of one value.
 struct StatusView {
@@ -39,8 +45,14 @@ struct StatusView {
     std::int64_t reclaimableBytesTotal = 0;
     std::vector<RunnerSnapshot> unregisteredRunners;
     bool isMeasuringDisk = false;
+    // When the refresh began: a disk measurement older than this was reused, not taken now.
+    std::optional<Date> refreshStartedAt;
+    // Present while some runner has a CPU figure.
+    std::optional<CpuSamplingSpan> cpuSampling;
 
     bool isUnregistered(const RunnerSnapshot& runner) const;
+    // "measured 4 min ago" for a disk measurement reused from before the refresh; none otherwise.
+    std::optional<std::string> reusedDiskMeasurementText(const RunnerSnapshot& runner) const;
 };
 
 // Whether `runners` holds a snapshot of the same runner (the same id).

@@ -29,11 +29,14 @@ int main(int argc, char* argv[])
         return ctl::ExitStatus::refused;
     }
 
+    const auto& invocation = std::get<ctl::Invocation>(parsed);
     auto settings = std::make_shared<SettingsStore>();
     CoordinatorCollaborators collaborators = applicationCollaborators(PlatformPaths(), settings);
+    collaborators.reuseStoredDiskUsage = !ctl::wantsFreshDiskUsage(invocation);
+    collaborators.minimumCpuSamplingInterval = ctl::Session::minimumCpuSamplingInterval;
     auto fileReader = collaborators.fileReader;
     PopoverViewModel viewModel(std::move(collaborators));
     ctl::Session session({viewModel, console, fileReader,
-                          [settings](const std::filesystem::path& folder) { settings->addUserAddedRoot(folder); }, {}});
-    return QCoro::waitFor(session.run(std::get<ctl::Invocation>(parsed)));
+                          [settings](const std::filesystem::path& folder) { settings->addUserAddedRoot(folder); }});
+    return QCoro::waitFor(session.run(invocation));
 }

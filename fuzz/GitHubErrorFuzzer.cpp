@@ -11,13 +11,16 @@ using fuzzing::require;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const std::string repo = "octo-org/build-tools";
+    static const std::string host = "ghe.example.com";
     std::int32_t exitCode = 1;
     if (size >= sizeof exitCode) {
         std::memcpy(&exitCode, data, sizeof exitCode);
         data += sizeof exitCode;
         size -= sizeof exitCode;
     }
-    GitHubError error = GitHubCLI::classifyError(exitCode, fuzzing::textOf(data, size), repo);
+    GitHubError error = GitHubCLI::classifyError(exitCode, fuzzing::textOf(data, size), repo, host);
+    if (auto* signedOut = std::get_if<GitHubError::SignedOut>(&error.kind))
+        require(signedOut->host == host, "signedOut names the host asked about");
     if (auto* needsAdmin = std::get_if<GitHubError::NeedsAdmin>(&error.kind))
         require(needsAdmin->repo == repo, "needsAdmin names the repository asked about");
     if (auto* rateLimited = std::get_if<GitHubError::RateLimited>(&error.kind))

@@ -1,4 +1,4 @@
-// gh's JSON answers: the runner list, the runs in progress and a run's jobs. Every input goes to
+// gh's JSON answers: the runner list (one page, and pages one after another), the runs in progress and a run's jobs. Every input goes to
 // all three decoders, so one corpus of GitHub's answers serves them all.
 #include "FuzzSupport.h"
 
@@ -13,11 +13,12 @@ using fuzzing::require;
 namespace {
 
 template <class Response>
-void decodeAndEncodeBack(std::span<const std::uint8_t> json)
+void decodeAndEncodeBack(std::span<const std::uint8_t> json,
+                         Response (*decode)(std::span<const std::uint8_t>) = &Response::decode)
 {
     Response response;
     try {
-        response = Response::decode(json);
+        response = decode(json);
     } catch (const RunnerCoreError& error) {
         require(error == RunnerCoreError::invalidJSON(), "a bad answer fails with invalidJSON only");
         return;
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::span<const std::uint8_t> json(data, size);
     decodeAndEncodeBack<GitHubRunnersResponse>(json);
+    decodeAndEncodeBack<GitHubRunnersResponse>(json, &GitHubRunnersResponse::decodePages);
     decodeAndEncodeBack<GitHubWorkflowRunsResponse>(json);
     decodeAndEncodeBack<GitHubRunJobsResponse>(json);
     return 0;

@@ -1,4 +1,4 @@
-// The repository URL comes from ".runner"; its owner and name end up on gh's command line.
+// The repository URL comes from ".runner"; its host, owner and name end up on gh's command line.
 #include "FuzzSupport.h"
 
 #include "config/RepoSlug.h"
@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     require(StrictPatterns::isValidOwnerOrRepoComponent(slug->owner()), "a slug's owner passes the strict rule");
     require(StrictPatterns::isValidOwnerOrRepoComponent(slug->repo()), "a slug's repository passes the strict rule");
-    require(RepoSlug::make(slug->owner(), slug->repo()) == slug, "a slug rebuilds from its parts");
+    require(RepoSlug::isValidHost(slug->host()), "a slug's host is a plain lower-case DNS name");
+    require(slug->host().front() != '-', "a slug's host never reads as an option");
+    require(RepoSlug::make(slug->owner(), slug->repo(), slug->host()) == slug, "a slug rebuilds from its parts");
     return 0;
 }

@@ -95,6 +95,18 @@ void CorvaneApp::addChosenRunnerFolder(const std::filesystem::path& folder)
 
 void CorvaneApp::quit()
 {
+    // An action under way finishes first: a clean starts again the runner it stopped, and quitting
+    // in the middle would leave that runner stopped. The quit screen says so.
+    if (m_viewModel->actionInProgress()) {
+        if (!m_quitWhenActionEnds)
+            m_quitWhenActionEnds = connect(m_viewModel.get(), &PopoverViewModel::actionInProgressChanged, this, [this] {
+                if (!m_viewModel->actionInProgress()) {
+                    disconnect(m_quitWhenActionEnds);
+                    quit();
+                }
+            });
+        return;
+    }
     if (m_terminate)
         m_terminate();
 }

@@ -68,7 +68,8 @@ public:
     void addRunnerFolder();
     // Stores the folder and rebuilds at once, with disk measurement, so it shows without waiting.
     void addChosenRunnerFolder(const std::filesystem::path& folder);
-    // The quit confirmation's Confirm.
+    // The quit confirmation's Confirm. While a user action runs it only asks to quit: the
+    // application ends once the action has finished, so no runner is left stopped.
     void quit();
     void openTerminal() const;
     void setOpenAtLogin(bool open) const;
@@ -100,6 +101,7 @@ private:
     std::shared_ptr<const void> m_pendingWork;
     std::unique_ptr<RefreshLoop> m_applicationLoop;
     std::unique_ptr<StatusItem> m_statusItem;
+    QMetaObject::Connection m_quitWhenActionEnds;
 };
 
 } // namespace corvane

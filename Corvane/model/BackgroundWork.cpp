@@ -8,20 +8,6 @@
 
 namespace corvane {
 
-std::vector<DiskMeasurement> measureEach(const CoordinatorCollaborators& collaborators,
-                                         const std::vector<DiskMeasurementRequest>& requests)
-{
-    std::vector<DiskMeasurement> results;
-    for (const DiskMeasurementRequest& request : requests) {
-        try {
-            results.emplace_back(request.id, collaborators.diskMeasurer->measure(request.rootURL, request.workFolderName));
-        } catch (const std::exception&) {
-            // dropped: the previous entry stays
-        }
-    }
-    return results;
-}
-
 QFuture<LocalReading> readLocally(std::shared_ptr<const CoordinatorCollaborators> collaborators,
                                   std::vector<std::filesystem::path> userAddedRoots)
 {

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "discovery/DiscoveredRunner.h"
-#include "disk/DiskUsageBreakdown.h"
+#include "filesystem/FileIdentity.h"
+#include "model/CoordinatorCaches.h"
 #include "model/CoordinatorCollaborators.h"
 #include "process/ProcessInfoSnapshot.h"
 
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,12 +30,9 @@ struct DiskMeasurementRequest {
     std::string id;
     std::filesystem::path rootURL;
     std::string workFolderName;
+    std::optional<FileIdentity> identity; // the folder's as discovery found it; none: never shared
 };
-using DiskMeasurement = std::pair<std::string, DiskUsageBreakdown>;
-
-// Measures each request in order on the calling thread; failed measurements are left out.
-std::vector<DiskMeasurement> measureEach(const CoordinatorCollaborators& collaborators,
-                                         const std::vector<DiskMeasurementRequest>& requests);
+using DiskMeasurement = std::pair<std::string, DiskUsageCacheEntry>;
 
 // Reads the process list and discovers the runners from it on the shared pool, off the calling thread;
 // neither discovery nor sampling looks at working directories, so they are not read.

@@ -11,10 +11,17 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <functional>
+#include <set>
+
 namespace corvane {
 namespace {
 
 constexpr int maxProcessReads = 50;
+// Starting takes longer than stopping: the service's program starts the listener, which then
+// connects; a runner that is not back after this many reads (about 20 seconds) is reported.
+constexpr int maxReadsUntilBack = 100;
 constexpr std::chrono::milliseconds pauseBetweenReads{200};
 
 std::string position(std::size_t index, std::size_t count)
@@ -22,18 +29,48 @@ std::string position(std::size_t index, std::size_t count)
     return "(" + std::to_string(index + 1) + "/" + std::to_string(count) + ")";
 }
 
-// Reads the process table until no listener or worker runs in the folder: true when that
-// happened within the allowed reads. Touches nothing of the coordinator.
-QCoro::Task<bool> waitUntilStopped(std::shared_ptr<const CoordinatorCollaborators> c, std::filesystem::path rootURL)
+using ProcessList = std::vector<ProcessInfoSnapshot>;
+
+// Reads the process table until a reading satisfies `done`, at most `maxReads` times with a pause
+// between two readings: true when it did. Touches nothing of the coordinator.
+QCoro::Task<bool> readUntil(std::shared_ptr<const CoordinatorCollaborators> c, int maxReads,
+                            std::function<bool(const ProcessList&)> done)
 {
     for (int attempt = 0;; ++attempt) {
-        const auto processes = co_await takeWhenFinished(readProcesses(c));
-        if (!CleanSteps::runnerProcessesRunIn(rootURL, processes))
+        // Named before use: GCC 12 mishandles a co_await inside a call's arguments.
+        const ProcessList processes = co_await takeWhenFinished(readProcesses(c));
+        if (done(processes))
             co_return true;
-        if (attempt + 1 >= maxProcessReads)
+        if (attempt + 1 >= maxReads)
             co_return false;
         co_await c->sleep(pauseBetweenReads);
     }
+}
+
+// Until no listener or worker runs in the folder.
+QCoro::Task<bool> waitUntilStopped(std::shared_ptr<const CoordinatorCollaborators> c, std::filesystem::path rootURL)
+{
+    std::function<bool(const ProcessList&)> stopped = [rootURL](const ProcessList& processes) {
+        return !CleanSteps::runnerProcessesRunIn(rootURL, processes);
+    };
+    const bool done = co_await readUntil(std::move(c), maxProcessReads, std::move(stopped));
+    co_return done;
+}
+
+// Until the runner's listener is back: the same listener in two readings in a row, so a program
+// that exits at once (or a crash loop between two of its restarts) is not taken for it.
+QCoro::Task<bool> waitUntilBack(std::shared_ptr<const CoordinatorCollaborators> c, std::filesystem::path rootURL)
+{
+    std::function<bool(const ProcessList&)> back = [rootURL, previous = std::set<std::int32_t>()](
+                                                       const ProcessList& processes) mutable {
+        std::set<std::int32_t> listeners = CleanSteps::listenersIn(rootURL, processes);
+        const bool again = std::any_of(listeners.begin(), listeners.end(),
+                                       [&](std::int32_t pid) { return previous.contains(pid); });
+        previous = std::move(listeners);
+        return again;
+    };
+    const bool done = co_await readUntil(std::move(c), maxReadsUntilBack, std::move(back));
+    co_return done;
 }
 
 std::optional<FileIdentity> expectedIdentity(const CoordinatorCollaborators& c, const RunnerSnapshot& runner)
@@ -93,7 +130,13 @@ QCoro::Task<CleanSteps::Tally> PopoverViewModel::cleanRunner(RunnerSnapshot runn
         if (self)
             setCleanProgressText("Restarting " + runner.name);
         const auto start = ActionSupport::startServicePlan(*c, runner);
-        if (!co_await ActionSupport::runSucceeded(c, start))
+        bool back = co_await ActionSupport::runSucceeded(c, start);
+        if (back) {
+            if (self)
+                setCleanProgressText("Waiting for " + runner.name + " to come back");
+            back = co_await waitUntilBack(c, runner.rootURL);
+        }
+        if (!back)
             tally.failedToRestart.push_back(runner.name);
     }
     co_return tally;

@@ -19,6 +19,21 @@ std::string joined(const std::vector<std::string>& names)
     return text;
 }
 
+// Whether the process runs one of the runner's programs from inside the folder (`prefix` ends in "/").
+bool runsFromInside(const std::string& prefix, const ProcessInfoSnapshot& process, bool workerToo)
+{
+    if (process.executablePath.empty())
+        return false;
+    const std::filesystem::path executable = paths::standardized(process.executablePath);
+    const std::string name = paths::lastPathComponent(executable);
+    return executable.string().starts_with(prefix) && (name == "Runner.Listener" || (workerToo && name == "Runner.Worker"));
+}
+
+std::string prefixOf(const std::filesystem::path& rootURL)
+{
+    return paths::folderPrefix(paths::standardized(rootURL).string());
+}
+
 } // namespace
 
 std::int64_t measuredSize(const FileSystemReader& fileReader, const std::filesystem::path& item)
@@ -50,14 +65,19 @@ ItemOutcome cleanItem(const PopoverViewModel::CleanItemContext& context)
 
 bool runnerProcessesRunIn(const std::filesystem::path& rootURL, const std::vector<ProcessInfoSnapshot>& processes)
 {
-    const std::string prefix = paths::folderPrefix(paths::standardized(rootURL).string());
-    return std::any_of(processes.begin(), processes.end(), [&](const ProcessInfoSnapshot& process) {
-        if (process.executablePath.empty())
-            return false;
-        const std::filesystem::path executable = paths::standardized(process.executablePath);
-        const std::string name = paths::lastPathComponent(executable);
-        return executable.string().starts_with(prefix) && (name == "Runner.Listener" || name == "Runner.Worker");
-    });
+    const std::string prefix = prefixOf(rootURL);
+    return std::any_of(processes.begin(), processes.end(),
+                       [&](const ProcessInfoSnapshot& process) { return runsFromInside(prefix, process, true); });
+}
+
+std::set<std::int32_t> listenersIn(const std::filesystem::path& rootURL, const std::vector<ProcessInfoSnapshot>& processes)
+{
+    const std::string prefix = prefixOf(rootURL);
+    std::set<std::int32_t> listeners;
+    for (const ProcessInfoSnapshot& process : processes)
+        if (runsFromInside(prefix, process, false))
+            listeners.insert(process.pid);
+    return listeners;
 }
 
 Tally& Tally::operator+=(const Tally& other)

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,13 +45,15 @@ std::int64_t measuredSize(const FileSystemReader& fileReader, const std::filesys
 
 // True while a runner listener or worker runs from inside the folder.
 bool runnerProcessesRunIn(const std::filesystem::path& rootURL, const std::vector<ProcessInfoSnapshot>& processes);
+// The ids of the runner listeners running from inside the folder.
+std::set<std::int32_t> listenersIn(const std::filesystem::path& rootURL, const std::vector<ProcessInfoSnapshot>& processes);
 
 // What one clean adds up.
 struct Tally {
     std::int64_t freedBytes = 0;
     int skippedItems = 0;
     std::vector<std::string> didNotStop;
-    std::vector<std::string> failedToRestart;
+    std::vector<std::string> failedToRestart; // its start failed, or its listener did not come back
 
     Tally& operator+=(const Tally& other);
 };

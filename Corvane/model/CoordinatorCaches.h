@@ -34,6 +34,10 @@ struct CoordinatorCaches {
     std::unordered_map<std::string, std::int64_t> agentIDsByRunnerID;
     // Start of the last full refresh that was not skipped.
     std::optional<Date> lastFullRefreshAt;
+    // The times of the last two rebuilds: every runner is sampled at each, so a CPU figure of the
+    // last rebuild is a rate over the span between them.
+    std::optional<Date> previousRebuildAt;
+    std::optional<Date> lastRebuildAt;
 
     // What a snapshot shows as its registration: true for registered, false for unregistered,
     // absent for unknown or never asked.

@@ -15,6 +15,7 @@
 namespace corvane {
 
 class CommandRunning;
+class DiskUsageCacheStore;
 class DiskUsageMeasurer;
 class FileRemoving;
 class FileSystemReader;
@@ -47,6 +48,15 @@ struct CoordinatorCollaborators {
 
     // The words of the texts that name the platform ("this Mac", gh's install command, ...).
     PlatformTexts platformTexts;
+    // Disk measurements shared with the other runs of the application and corvanectl; none: this
+    // run's own only. With `reuseStoredDiskUsage` false every stale folder is measured anew, and the
+    // result is still shared.
+    std::shared_ptr<const DiskUsageCacheStore> diskUsageStore;
+    bool reuseStoredDiskUsage = true;
+    // While a runner is busy, a full refresh's two readings of the processes lie at least this far
+    // apart, so its CPU figures are rates over a span that means something. Zero: no wait (the
+    // application samples every few seconds anyway).
+    std::chrono::milliseconds minimumCpuSamplingInterval{0};
 
     // Called at every use. Empty functions fall back to: no added folders, 2 hours, the system clock.
     std::function<std::vector<std::filesystem::path>()> userAddedRootsProvider;

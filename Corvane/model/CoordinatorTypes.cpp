@@ -1,5 +1,7 @@
 #include "model/CoordinatorTypes.h"
 
+#include "config/GitHubHost.h"
+
 namespace corvane::coordinator {
 
 std::string actionWord(ServiceAction action)
@@ -53,8 +55,13 @@ Texts textsOfError(const GitHubError& error, const std::string& ghInstallCommand
         return {"GitHub: rate limited", "GitHub API rate limit reached", "Retry", {}};
     if (error.is<E::GhNotInstalled>())
         return {"Install gh", "gh CLI is not installed", "Copy " + ghInstallCommand, ghInstallCommand + " && gh auth login"};
-    if (error.is<E::SignedOut>())
-        return {"Sign in to gh", "GitHub account not connected", "Connect in Terminal", "gh auth login"};
+    if (auto* signedOut = std::get_if<E::SignedOut>(&error.kind)) {
+        if (signedOut->host == GitHubHost)
+            return {"Sign in to gh", "GitHub account not connected", "Connect in Terminal", "gh auth login"};
+        // A GitHub Enterprise host is named, and gh is told which host to sign in to.
+        return {"Sign in to gh for " + signedOut->host, "GitHub account not connected for " + signedOut->host,
+                "Connect in Terminal", "gh auth login --hostname " + signedOut->host};
+    }
     if (error.is<E::NetworkError>())
         return {"GitHub: unknown", "GitHub unreachable", "Retry", {}};
     return {"GitHub: unknown", {}, {}, {}}; // other: a footer only

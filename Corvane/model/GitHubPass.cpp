@@ -1,6 +1,7 @@
 // The GitHub pass: which runners GitHub still lists, their labels and the jobs of busy ones.
 #include "model/PopoverViewModel.h"
 
+#include "config/GitHubHost.h"
 #include "services/GitHubClientProtocol.h"
 
 #include <QPointer>
@@ -26,11 +27,53 @@ std::vector<RepoSlug> distinctRepositories(const std::vector<RunnerSnapshot>& ru
     return repositories;
 }
 
+// The hosts whose sign-in is checked: each host that has runners, in the order they appear;
+// github.com when none has (so a missing or signed-out gh shows before any runner is added).
+std::vector<std::string> hostsToCheck(const std::vector<RepoSlug>& repositories)
+{
+    std::vector<std::string> hosts;
+    for (const RepoSlug& repository : repositories)
+        if (std::find(hosts.begin(), hosts.end(), repository.host()) == hosts.end())
+            hosts.push_back(repository.host());
+    if (hosts.empty())
+        hosts.emplace_back(GitHubHost);
+    return hosts;
+}
+
 bool hasBusyRunner(const std::vector<RunnerSnapshot>& runners, const RepoSlug& repository)
 {
     return std::any_of(runners.begin(), runners.end(), [&](const RunnerSnapshot& runner) {
         return runner.repoSlug == repository && runner.localState.isBusy();
     });
+}
+
+// What the sign-in checks of a pass found: gh missing (nothing more is asked), the hosts gh is
+// not signed in to (their repositories are not asked), and the first of those errors.
+struct SignIns {
+    bool ghMissing = false;
+    std::vector<std::string> signedOutHosts;
+    std::optional<GitHubError> firstError;
+};
+
+// Touches nothing of the coordinator, so it may finish after the coordinator is gone.
+QCoro::Task<SignIns> checkSignIns(std::shared_ptr<GitHubClientProtocol> gitHub, std::vector<std::string> hosts)
+{
+    SignIns signIns;
+    for (const std::string& host : hosts) {
+        const std::optional<GitHubError> error = co_await gitHub->authStatus(host);
+        // Other sign-in check failures (admin rights, rate limit, network) are left to the queries.
+        if (!error || !(error->is<GitHubError::GhNotInstalled>() || error->is<GitHubError::SignedOut>()))
+            continue;
+        if (!signIns.firstError)
+            signIns.firstError = error;
+        if (error->is<GitHubError::GhNotInstalled>()) {
+            signIns.ghMissing = true;
+            signIns.firstError = error;
+            break;
+        }
+        signIns.signedOutHosts.push_back(host);
+    }
+    co_return signIns;
 }
 
 } // namespace
@@ -49,20 +92,22 @@ QCoro::Task<> PopoverViewModel::recheckGitHub()
     const Date at = c->nowProvider();
     setNow(at);
 
-    const std::optional<GitHubError> authError = co_await c->gitHubClient->authStatus();
+    const std::vector<RepoSlug> repositories = distinctRepositories(runners_);
+    const std::vector<std::string> hosts = hostsToCheck(repositories);
+    const SignIns signIns = co_await checkSignIns(c->gitHubClient, hosts);
     if (!self)
         co_return;
-    // Other sign-in check failures (admin rights, rate limit, network) are left to the queries.
-    if (authError && (authError->is<GitHubError::GhNotInstalled>() || authError->is<GitHubError::SignedOut>())) {
-        // Named first: GCC 12 warns of an uninitialised string when the copy is a temporary here.
-        const GitHubCheckStatus status = GitHubCheckStatus::unknown(*authError);
-        setGitHubCheckStatus(status);
+    if (signIns.ghMissing || signIns.signedOutHosts.size() == hosts.size()) {
+        setGitHubCheckStatus(GitHubCheckStatus::unknown(*signIns.firstError));
         co_return;
     }
 
+    std::optional<GitHubError> firstError = signIns.firstError;
+    const auto& signedOutHosts = signIns.signedOutHosts;
     std::vector<RepositoryAnswer> answers;
-    std::optional<GitHubError> firstError;
-    for (const RepoSlug& repository : distinctRepositories(runners_)) {
+    for (const RepoSlug& repository : repositories) {
+        if (std::find(signedOutHosts.begin(), signedOutHosts.end(), repository.host()) != signedOutHosts.end())
+            continue; // not asked: its cached entries stay
         // Not awaited inside the braces of an initializer: GCC 12 mis-compiles co_await there.
         GitHubRunnerState::ListResult listResult = co_await c->gitHubClient->listRunners(repository);
         RepositoryAnswer answer{repository, std::move(listResult), {}};

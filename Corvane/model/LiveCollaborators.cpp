@@ -6,6 +6,8 @@
 #include "services/LiveFileRemover.h"
 #include "services/LiveGitHubClient.h"
 #include "services/LiveProcessTable.h"
+#include "services/RegistrationSetAside.h"
+#include "services/Trash.h"
 #include "services/UserAccounts.h"
 
 namespace corvane {
@@ -21,6 +23,22 @@ public:
     void trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const override
     {
         remover_.trashRunnerFolder(input, fileReader);
+    }
+    std::optional<TrashFailure> trashUnusableFor(const std::filesystem::path& folder) const override
+    {
+        return corvane::trashUnusableFor(folder);
+    }
+    bool setAsideRegistration(const std::filesystem::path& runnerRoot) const override
+    {
+        return RegistrationSetAside::setAside(runnerRoot);
+    }
+    bool putBackRegistration(const std::filesystem::path& runnerRoot) const override
+    {
+        return RegistrationSetAside::putBack(runnerRoot);
+    }
+    void discardSetAsideRegistration(const std::filesystem::path& runnerRoot) const override
+    {
+        RegistrationSetAside::discard(runnerRoot);
     }
 
 private:

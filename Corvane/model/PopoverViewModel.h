@@ -25,6 +25,7 @@
 namespace corvane {
 
 struct DiskMeasurementRequest;
+class FileRemoverError;
 class ProcessIndex;
 class ResourceSampler;
 struct RemovalCheckInput;
@@ -171,8 +172,11 @@ private:
     // Refresh cycle
     RunnerSnapshot snapshotForRebuild(const DiscoveredRunner& runner, const ProcessIndex& processes, Date at,
                                       bool measureDisk);
-    std::optional<DiskUsageBreakdown> diskUsageForRebuild(const DiscoveredRunner& runner, const ResourceSample& sample,
-                                                          Date at, bool measureDisk);
+    std::optional<DiskUsageCacheEntry> diskUsageForRebuild(const DiscoveredRunner& runner, const ResourceSample& sample,
+                                                           Date at, bool measureDisk);
+    // Waits for what is left of the minimum span between a full refresh's two readings of the
+    // processes, counted from its first; at once when no runner is busy.
+    QCoro::Task<> completeCpuSamplingInterval(Date firstReadingAt);
     std::vector<DiskMeasurementRequest> staleDiskUsageCandidates(Date at) const;
     void publishCachedDiskUsage();
 
@@ -188,6 +192,8 @@ private:
     QCoro::Task<CleanSteps::Tally> deleteCleanupItems(RunnerSnapshot runner, std::set<CleanupSection> sections);
     RemovalCheckInput removalCheckInput(const RunnerSnapshot& runner,
                                         const std::optional<std::filesystem::path>& plist) const;
+    // Why the removal would be refused, asked before its service is stopped and uninstalled.
+    std::optional<FileRemoverError> removalRefusalBeforeStop(const RunnerSnapshot& runner) const;
     void finishRemoval(const RunnerSnapshot& runner, const std::optional<std::filesystem::path>& plist);
     void showUninstallFailure(const RunnerSnapshot& runner, bool uninstallRan);
     bool reinstatePreconditionsHold(const RunnerSnapshot& runner);

@@ -5,12 +5,15 @@
 #include "discovery/RunnerDiscovery.h"
 #include "filesystem/Paths.h"
 #include "model/BackgroundWork.h"
+#include "model/SharedDiskUsage.h"
 #include "process/ProcessIndex.h"
 #include "process/ResourceSampler.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace corvane {
 namespace {
@@ -32,22 +35,23 @@ std::shared_ptr<const DiskUsageMeasurer> makeDiskUsageMeasurer(std::shared_ptr<c
                                                     [fileReader](const DiskUsageMeasurer* owned) { delete owned; });
 }
 
-std::optional<DiskUsageBreakdown> PopoverViewModel::diskUsageForRebuild(const DiscoveredRunner& runner,
-                                                                        const ResourceSample& sample, Date at,
-                                                                        bool measureDisk)
+std::optional<DiskUsageCacheEntry> PopoverViewModel::diskUsageForRebuild(const DiscoveredRunner& runner,
+                                                                         const ResourceSample& sample, Date at,
+                                                                         bool measureDisk)
 {
     if (runner.issue)
         return std::nullopt;
     auto entry = CoordinatorCaches::lookUp(caches_.diskUsage, runner.id);
     if (entry && secondsBetween(entry->measuredAt, at) < diskCacheFreshSeconds)
-        return entry->usage;
+        return entry;
     // Busy runners are never measured: their work folder is changing under the job.
     if (sample.localState.isBusy() || !measureDisk)
-        return entry ? std::optional(entry->usage) : std::nullopt;
+        return entry;
     try {
         DiskUsageBreakdown usage = collaborators_->diskMeasurer->measure(runner.rootURL, workFolderOf(runner));
         caches_.diskUsage[runner.id] = DiskUsageCacheEntry{at, usage};
-        return usage;
+        shareMeasurement(*collaborators_, {runner.id, runner.rootURL, workFolderOf(runner), runner.identity}, usage, at);
+        return caches_.diskUsage[runner.id];
     } catch (const std::exception&) {
         return std::nullopt; // the older entry stays in the cache
     }
@@ -77,7 +81,10 @@ RunnerSnapshot PopoverViewModel::snapshotForRebuild(const DiscoveredRunner& runn
     snapshot.memoryBytes = sample.memoryBytes;
     snapshot.processCount = sample.processCount;
     snapshot.cpuHistory = sample.cpuHistory;
-    snapshot.diskUsage = diskUsageForRebuild(runner, sample, at, measureDisk);
+    if (auto disk = diskUsageForRebuild(runner, sample, at, measureDisk)) {
+        snapshot.diskUsage = disk->usage;
+        snapshot.diskUsageMeasuredAt = disk->measuredAt;
+    }
     snapshot.jobTitle = CoordinatorCaches::lookUp(caches_.jobTitles, runner.id);
     snapshot.launchAgentLabel = runner.service ? std::optional(runner.service->label) : std::nullopt;
     snapshot.service = runner.service;
@@ -92,6 +99,7 @@ void PopoverViewModel::rebuildSnapshots(const std::vector<ProcessInfoSnapshot>& 
 {
     setIsRefreshing(true);
     setNow(at);
+    caches_.previousRebuildAt = std::exchange(caches_.lastRebuildAt, at);
     // Indexed once: every runner is sampled from the same reading.
     const ProcessIndex index(processes);
     RunnerList snapshots;
@@ -137,11 +145,30 @@ QCoro::Task<> PopoverViewModel::fullRefresh()
     co_await disk;
     if (!self)
         co_return;
+    co_await completeCpuSamplingInterval(at);
+    if (!self)
+        co_return;
 
     const auto processes = co_await takeWhenFinished(readProcesses(c));
     if (!self)
         co_return;
     rebuildSnapshots(processes, reading.discovered, c->nowProvider(), false);
+}
+
+QCoro::Task<> PopoverViewModel::completeCpuSamplingInterval(Date firstReadingAt)
+{
+    const auto c = collaborators_;
+    const auto minimum = std::chrono::duration<double>(c->minimumCpuSamplingInterval);
+    // Without a busy runner there is no CPU figure to wait for.
+    if (minimum.count() <= 0 || busyRunners().empty())
+        co_return;
+    // A coarse timer may fire a little early; a few rounds make up for it without ever spinning.
+    for (int round = 0; round < 3; ++round) {
+        const auto left = minimum - std::chrono::duration<double>(c->nowProvider() - firstReadingAt);
+        if (left.count() <= 0)
+            co_return;
+        co_await c->sleep(std::chrono::ceil<std::chrono::milliseconds>(left));
+    }
 }
 
 std::vector<DiskMeasurementRequest> PopoverViewModel::staleDiskUsageCandidates(Date at) const
@@ -152,7 +179,7 @@ std::vector<DiskMeasurementRequest> PopoverViewModel::staleDiskUsageCandidates(D
             continue;
         auto entry = caches_.diskUsage.find(runner.id);
         if (entry == caches_.diskUsage.end() || secondsBetween(entry->second.measuredAt, at) >= diskCacheFreshSeconds)
-            candidates.push_back({runner.id, runner.rootURL, runner.workFolderName});
+            candidates.push_back({runner.id, runner.rootURL, runner.workFolderName, runner.identity});
     }
     return candidates;
 }
@@ -170,12 +197,12 @@ QCoro::Task<> PopoverViewModel::measureStaleDiskUsage()
     // The future is named before it is awaited: GCC 12 destroys a lambda's captures twice when the
     // lambda is a temporary of the awaited expression.
     QFuture<std::vector<DiskMeasurement>> measuring
-        = QtConcurrent::run(&diskPool_, [c, candidates] { return measureEach(*c, candidates); });
+        = QtConcurrent::run(&diskPool_, [c, candidates, at] { return reuseOrMeasure(*c, candidates, at); });
     const auto measured = co_await measuring;
     if (!self)
         co_return;
-    for (const auto& [id, usage] : measured)
-        caches_.diskUsage[id] = DiskUsageCacheEntry{at, usage};
+    for (const auto& [id, entry] : measured)
+        caches_.diskUsage[id] = entry;
     publishCachedDiskUsage();
     setIsMeasuringDisk(false);
 }
@@ -185,8 +212,10 @@ void PopoverViewModel::publishCachedDiskUsage()
     // Maps the list as it is now, without re-sorting, so no other pass's changes are lost.
     RunnerList updated = runners_;
     for (RunnerSnapshot& runner : updated)
-        if (auto entry = caches_.diskUsage.find(runner.id); entry != caches_.diskUsage.end())
+        if (auto entry = caches_.diskUsage.find(runner.id); entry != caches_.diskUsage.end()) {
             runner.diskUsage = entry->second.usage;
+            runner.diskUsageMeasuredAt = entry->second.measuredAt;
+        }
     setRunners(std::move(updated));
 }
 

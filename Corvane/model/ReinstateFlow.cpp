@@ -3,6 +3,7 @@
 
 #include "commands/RunnerControl.h"
 #include "model/ActionSupport.h"
+#include "model/FileRemoving.h"
 #include "model/ReinstateLabels.h"
 #include "services/CommandRunning.h"
 #include "services/GitHubClientProtocol.h"
@@ -16,16 +17,17 @@ namespace {
 
 using coordinator::ResultBanner;
 
-// The runner's own configuration script in local-removal mode: it deletes only ".runner" and the
-// credentials files, asks nothing of GitHub and needs no token.
+// The runner's own configuration script in local-removal mode: it deletes only the registration
+// files (".runner" and the credentials), asks nothing of GitHub and needs no token.
 CommandPlan removeLocalRegistrationCommand(const std::filesystem::path& rootURL)
 {
     return CommandPlan{rootURL / "config.sh", {"remove", "--local"}, {}, rootURL, 30};
 }
 
-// Drops the old registration so the new one is accepted: the script refuses to configure a folder
-// that still holds ".runner". The token-based removal fails while the service is installed and for
-// a runner GitHub already deleted, so the local removal follows whenever it did not succeed.
+// Drops what is left of the old registration, as the runner's own removal does, once its files
+// are set aside: the script refuses to configure a folder that still holds ".runner". The
+// token-based removal fails while the service is installed and for a runner GitHub already
+// deleted, so the local removal follows whenever it did not succeed.
 QCoro::Task<> dropLocalRegistration(std::shared_ptr<const CoordinatorCollaborators> c, RunnerSnapshot runner)
 {
     const GitHubResult<std::string> token = co_await c->gitHubClient->removeToken(*runner.repoSlug);
@@ -57,25 +59,56 @@ QCoro::Task<std::variant<CommandPlan, ResultBanner>> prepareRegistration(std::sh
     }
 }
 
-// Registers the runner again and starts its service; the banner of the failure, if one happened.
-QCoro::Task<std::optional<ResultBanner>> registerAgain(std::shared_ptr<const CoordinatorCollaborators> c,
-                                                       RunnerSnapshot runner, CommandPlan configure)
+// Runs the registration; the banner of its failure, if it failed.
+QCoro::Task<std::optional<ResultBanner>> configureAgain(std::shared_ptr<const CoordinatorCollaborators> c,
+                                                        RunnerSnapshot runner, CommandPlan configure)
 {
     try {
-        if ((co_await ActionSupport::run(c, std::move(configure))).exitCode != 0)
-            co_return ResultBanner{"config.sh failed while reinstating " + runner.name + ".", true};
-        // Only a failure to run the start counts, unless it failed for want of an administrator:
-        // the user is then given the command (a restart, in case the stop was refused too).
-        if (runner.launchAgentLabel
-            && !ActionSupport::started(co_await ActionSupport::run(c, ActionSupport::startServicePlan(*c, runner))))
-            if (auto command = ActionSupport::byHandCommand(*c, runner, ServiceManager::Step::restart))
-                co_return ResultBanner{"Reinstated " + runner.name + " on " + runner.repoSlug->fullName()
-                                           + ", but its service did not start: it needs an administrator. Run this in a terminal:",
-                                       true, *command};
+        if ((co_await ActionSupport::run(c, std::move(configure))).exitCode == 0)
+            co_return std::nullopt;
+        co_return ResultBanner{"config.sh failed while reinstating " + runner.name + ".", true};
     } catch (const std::exception&) {
         co_return ResultBanner{"Failed to reinstate " + runner.name + ".", true};
     }
+}
+
+// Starts the service again; only a failure to run the start counts, its exit code is not examined.
+QCoro::Task<std::optional<ResultBanner>> startAgain(std::shared_ptr<const CoordinatorCollaborators> c, RunnerSnapshot runner)
+{
+    if (!runner.launchAgentLabel)
+        co_return std::nullopt;
+    try {
+        // Only a failure to run the start counts, unless it failed for want of an administrator:
+        // the user is then given the command (a restart, in case the stop was refused too).
+        if (ActionSupport::started(co_await ActionSupport::run(c, ActionSupport::startServicePlan(*c, runner))))
+            co_return std::nullopt;
+    } catch (const std::exception&) {
+        co_return ResultBanner{"Failed to reinstate " + runner.name + ".", true};
+    }
+    if (auto command = ActionSupport::byHandCommand(*c, runner, ServiceManager::Step::restart))
+        co_return ResultBanner{"Reinstated " + runner.name + " on " + runner.repoSlug->fullName()
+                                   + ", but its service did not start: it needs an administrator. Run this in a terminal:",
+                               true, *command};
     co_return std::nullopt;
+}
+
+// Replaces the old registration by a new one and starts the service; the banner of the failure,
+// if one happened. The old registration files are set aside first and put back when the new
+// registration fails, so the folder stays a runner that can be reinstated again.
+QCoro::Task<std::optional<ResultBanner>> registerAgain(std::shared_ptr<const CoordinatorCollaborators> c,
+                                                       RunnerSnapshot runner, CommandPlan configure)
+{
+    if (!c->fileRemover->setAsideRegistration(runner.rootURL))
+        co_return ResultBanner{"Failed to reinstate " + runner.name + ".", true};
+    co_await dropLocalRegistration(c, runner);
+    const std::optional<ResultBanner> failure = co_await configureAgain(c, runner, std::move(configure));
+    if (failure) {
+        c->fileRemover->putBackRegistration(runner.rootURL);
+        co_return failure;
+    }
+    c->fileRemover->discardSetAsideRegistration(runner.rootURL);
+    const std::optional<ResultBanner> startFailure = co_await startAgain(c, runner);
+    co_return startFailure;
 }
 
 } // namespace
@@ -118,7 +151,6 @@ QCoro::Task<> PopoverViewModel::reinstate(RunnerSnapshot runner)
     } else {
         if (runner.launchAgentLabel)
             co_await ActionSupport::runIgnoringOutcome(c, ActionSupport::stopServicePlan(*c, runner));
-        co_await dropLocalRegistration(c, runner);
         CommandPlan configure = std::get<CommandPlan>(std::move(registration));
         failure = co_await registerAgain(c, runner, std::move(configure));
     }

@@ -1,14 +1,49 @@
-// Removing a runner GitHub dropped: its service uninstalled, its folder moved to the Trash.
+// Removing a runner GitHub dropped: its service uninstalled, its folder moved to the Trash. Every
+// check that does not need the service gone (the guard's, and whether the Trash can take the
+// folder) runs before anything is stopped, so a removal that would be refused changes nothing.
 #include "model/PopoverViewModel.h"
 
+#include "filesystem/Paths.h"
 #include "model/ActionSupport.h"
 #include "model/FileRemoving.h"
+#include "model/RemovalTexts.h"
+#include "process/ProcessIndex.h"
+#include "safety/RemovalGuard.h"
 #include "services/CommandRunning.h"
+#include "services/FileRemoverError.h"
 #include "state/RunnerFormatting.h"
 
 #include <QPointer>
 
+#include <set>
+
 namespace corvane {
+namespace {
+
+// The processes left once the service's are gone: its main process and everything below it,
+// which stopping the service ends. Whatever else runs from the folder or works in it stays.
+std::vector<ProcessInfoSnapshot> withoutServiceProcesses(std::vector<ProcessInfoSnapshot> processes,
+                                                         std::optional<std::int32_t> servicePID)
+{
+    if (!servicePID)
+        return processes;
+    std::set<std::int32_t> service;
+    {
+        const ProcessIndex index(processes);
+        std::vector<std::int32_t> pending = {*servicePID};
+        while (!pending.empty()) {
+            const std::int32_t pid = pending.back();
+            pending.pop_back();
+            if (service.insert(pid).second)
+                for (std::int32_t child : index.childrenOf(pid))
+                    pending.push_back(child);
+        }
+    }
+    std::erase_if(processes, [&](const ProcessInfoSnapshot& process) { return service.contains(process.pid); });
+    return processes;
+}
+
+} // namespace
 
 RemovalCheckInput PopoverViewModel::removalCheckInput(const RunnerSnapshot& runner,
                                                       const std::optional<std::filesystem::path>& plist) const
@@ -30,11 +65,31 @@ RemovalCheckInput PopoverViewModel::removalCheckInput(const RunnerSnapshot& runn
     return input;
 }
 
+std::optional<FileRemoverError> PopoverViewModel::removalRefusalBeforeStop(const RunnerSnapshot& runner) const
+{
+    // The service check waits until the uninstall; the service's own processes end with its stop.
+    const CoordinatorCollaborators& c = *collaborators_;
+    RemovalCheckInput input = removalCheckInput(runner, std::nullopt);
+    const auto status = CoordinatorCaches::lookUp(caches_.launchdStatus, runner.id);
+    if (runner.launchAgentLabel)
+        input.processes = withoutServiceProcesses(std::move(input.processes), status ? status->pid : std::nullopt);
+    if (auto reason = RemovalGuard::validate(input, *c.fileReader).refusalReason())
+        return FileRemoverError::removalRefused(*reason);
+    if (auto failure = c.fileRemover->trashUnusableFor(paths::standardized(runner.rootURL)))
+        return FileRemoverError::trashFailed(*failure);
+    return std::nullopt;
+}
+
 QCoro::Task<> PopoverViewModel::remove(RunnerSnapshot runner)
 {
     QPointer<PopoverViewModel> self(this);
     const auto c = collaborators_;
     setActionInProgress(true);
+    if (auto refusal = removalRefusalBeforeStop(runner)) {
+        showResult(RemovalTexts::couldNotRemove(runner.name, *refusal), true);
+        finishAction();
+        co_return;
+    }
     std::optional<std::filesystem::path> plist;
     if (runner.launchAgentLabel) {
         plist = ActionSupport::serviceOf(*c, runner).definitionURL;
@@ -71,8 +126,8 @@ void PopoverViewModel::finishRemoval(const RunnerSnapshot& runner, const std::op
     const CoordinatorCollaborators& c = *collaborators_;
     try {
         c.fileRemover->trashRunnerFolder(removalCheckInput(runner, plist), *c.fileReader);
-    } catch (const std::exception&) {
-        showResult("Could not remove " + runner.name + ".", true);
+    } catch (const std::exception& error) {
+        showResult(RemovalTexts::couldNotRemove(runner.name, error), true);
         finishAction();
         return;
     }

@@ -102,4 +102,12 @@ std::filesystem::path PlatformPaths::launchAgentsDirectory() const
     return homeDirectory() / "Library" / "LaunchAgents";
 }
 
+std::filesystem::path PlatformPaths::diskUsageCacheFile() const
+{
+    const QString cacheHome = m_environment.value("XDG_CACHE_HOME");
+    const std::filesystem::path base = cacheHome.startsWith(u'/') ? paths::standardized(pathFromLocal8Bit(cacheHome))
+                                                                   : homeDirectory() / ".cache";
+    return base / "Corvane" / "disk-usage.json";
+}
+
 } // namespace corvane

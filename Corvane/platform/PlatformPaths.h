@@ -53,6 +53,11 @@ public:
     // homeDirectory() + "Library/LaunchAgents".
     std::filesystem::path launchAgentsDirectory() const;
 
+    // The disk-usage measurements the application and corvanectl share:
+    // $XDG_CACHE_HOME/Corvane/disk-usage.json, under homeDirectory() + ".cache" when XDG_CACHE_HOME
+    // is unset, empty or relative (which the XDG rules call invalid).
+    std::filesystem::path diskUsageCacheFile() const;
+
 private:
     QProcessEnvironment m_environment;
     std::function<bool(const std::filesystem::path&)> m_pathExists;

@@ -2,6 +2,7 @@
 
 #include "safety/CleanupVerdict.h"
 #include "safety/RemovalVerdict.h"
+#include "services/Trash.h"
 
 #include <cstdint>
 #include <exception>
@@ -15,7 +16,10 @@ class FileRemoverError : public std::exception {
 public:
     struct RemovalRefused { RemovalRefusalReason reason; bool operator==(const RemovalRefused&) const = default; };
     struct CleanupRefused { CleanupRefusalReason reason; bool operator==(const CleanupRefused&) const = default; };
-    struct TrashFailed { bool operator==(const TrashFailed&) const = default; };
+    struct TrashFailed {
+        TrashFailure failure = TrashFailure::failed;
+        bool operator==(const TrashFailed&) const = default;
+    };
     struct DeleteFailed {
         std::int64_t freedBytes = 0; // what went before the delete stopped
         bool operator==(const DeleteFailed&) const = default;
@@ -24,7 +28,10 @@ public:
 
     static FileRemoverError removalRefused(RemovalRefusalReason reason) { return FileRemoverError(RemovalRefused{reason}); }
     static FileRemoverError cleanupRefused(CleanupRefusalReason reason) { return FileRemoverError(CleanupRefused{reason}); }
-    static FileRemoverError trashFailed() { return FileRemoverError(TrashFailed{}); }
+    static FileRemoverError trashFailed(TrashFailure failure = TrashFailure::failed)
+    {
+        return FileRemoverError(TrashFailed{failure});
+    }
     static FileRemoverError deleteFailed(std::int64_t freedBytes = 0) { return FileRemoverError(DeleteFailed{freedBytes}); }
 
     const Kind& kind() const noexcept { return kind_; }

@@ -29,8 +29,9 @@ class GitHubClientProtocol {
 public:
     virtual ~GitHubClientProtocol() = default;
 
-    // No value when gh is installed and signed in to GitHubHost.
-    virtual QCoro::Task<std::optional<GitHubError>> authStatus() = 0;
+    // No value when gh is installed and signed in to `host` (github.com, or the host of a
+    // GitHub Enterprise runner). Every repository request goes to its slug's host.
+    virtual QCoro::Task<std::optional<GitHubError>> authStatus(std::string host) = 0;
     virtual QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> listRunners(RepoSlug repo) = 0;
     // Never fails: runs whose jobs cannot be read are simply missing.
     virtual QCoro::Task<JobTitles> jobTitles(RepoSlug repo) = 0;

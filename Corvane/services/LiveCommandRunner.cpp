@@ -28,17 +28,14 @@ std::chrono::milliseconds toMilliseconds(double seconds)
     return std::chrono::milliseconds(static_cast<long long>(std::min(seconds * 1000.0, double(INT_MAX))));
 }
 
-void append(std::vector<std::uint8_t>& bytes, const QByteArray& chunk)
-{
-    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
-}
 
 // One child process from start to end: its pipes, its time-out and its grace period. Emits
 // ended() once, when the child has exited or could not be started.
 class ChildRun : public QObject {
     Q_OBJECT
 public:
-    ChildRun(const CommandSpec& spec, std::chrono::milliseconds gracePeriod) : gracePeriod_(gracePeriod)
+    ChildRun(const CommandSpec& spec, std::chrono::milliseconds gracePeriod, std::size_t outputLimit)
+        : gracePeriod_(gracePeriod), outputLimit_(outputLimit)
     {
         configure(spec);
         connectProcess();
@@ -54,6 +51,7 @@ public:
 
     bool hasEnded() const { return hasEnded_; }
     bool failedToStart() const { return failedToStart_; }
+    bool outputTooLarge() const { return outputTooLarge_; }
     CommandResult takeResult() { return std::move(result_); }
 
 Q_SIGNALS:
@@ -98,11 +96,34 @@ private:
         });
     }
 
+    // Past the limit nothing more is kept (the pipe is still drained) and the child is ended.
+    void append(std::vector<std::uint8_t>& bytes, const QByteArray& chunk)
+    {
+        if (outputTooLarge_)
+            return;
+        if (bytes.size() + std::size_t(chunk.size()) > outputLimit_) {
+            outputTooLarge_ = true;
+            result_.stdout = {};
+            result_.stderr = {};
+            deadline_.stop();
+            stop();
+            return;
+        }
+        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    }
+
     void onDeadline()
     {
         if (process_.state() == QProcess::NotRunning)
             return;
         result_.timedOut = true;
+        stop();
+    }
+
+    void stop()
+    {
+        if (process_.state() == QProcess::NotRunning || grace_.isActive())
+            return;
         process_.terminate();
         grace_.start(gracePeriod_);
     }
@@ -132,12 +153,14 @@ private:
     }
 
     std::chrono::milliseconds gracePeriod_;
+    std::size_t outputLimit_;
     QProcess process_;
     QTimer deadline_;
     QTimer grace_;
     CommandResult result_;
     bool hasEnded_ = false;
     bool failedToStart_ = false;
+    bool outputTooLarge_ = false;
 };
 
 } // namespace
@@ -146,7 +169,7 @@ QCoro::Task<CommandResult> LiveCommandRunner::run(CommandSpec spec)
 {
     if (!spec.executableURL.string().starts_with('/'))
         throw CommandRunnerError::relativeExecutablePath();
-    auto child = std::make_unique<ChildRun>(spec, terminationGracePeriod_);
+    auto child = std::make_unique<ChildRun>(spec, terminationGracePeriod_, outputLimit_);
     if (!child->hasEnded())
         co_await qCoro(child.get(), &ChildRun::ended);
     if (child->failedToStart()) {
@@ -155,6 +178,8 @@ QCoro::Task<CommandResult> LiveCommandRunner::run(CommandSpec spec)
                    qUtf8Printable(QString::fromStdString(paths::lastPathComponent(spec.executableURL))));
         throw CommandRunnerError::launchFailed();
     }
+    if (child->outputTooLarge())
+        throw CommandRunnerError::outputTooLarge();
     co_return child->takeResult();
 }
 

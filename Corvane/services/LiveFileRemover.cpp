@@ -4,11 +4,7 @@
 #include "safety/CleanupGuard.h"
 #include "safety/RemovalGuard.h"
 #include "services/NoFollowTreeDelete.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
+#include "services/Trash.h"
 
 namespace corvane {
 
@@ -21,23 +17,6 @@ const char* FileRemoverError::what() const noexcept
     default: return "delete failed";
     }
 }
-
-namespace {
-
-// Qt 6.4 moves an item into the current folder's "files" and reports success when it cannot
-// establish the home Trash ($XDG_DATA_HOME/Trash; it never creates $XDG_DATA_HOME itself), so the
-// home Trash is made ready first, or the move is not attempted.
-bool homeTrashReady()
-{
-    QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (dataHome.isEmpty() || !QDir().mkpath(dataHome))
-        return false;
-    QString trash = dataHome + QStringLiteral("/Trash");
-    QDir(dataHome).mkdir(QStringLiteral("Trash"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return QFileInfo(trash).isDir();
-}
-
-} // namespace
 
 std::int64_t LiveFileRemover::deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const
 {
@@ -55,9 +34,8 @@ void LiveFileRemover::trashRunnerFolder(const RemovalCheckInput& input, const Fi
 {
     if (auto reason = RemovalGuard::validate(input, fileReader).refusalReason())
         throw FileRemoverError::removalRefused(*reason);
-    // moveToTrash only renames: across file systems it fails instead of copying and deleting.
-    if (!homeTrashReady() || !QFile::moveToTrash(QFile::decodeName(paths::standardized(input.rootURL).c_str())))
-        throw FileRemoverError::trashFailed();
+    if (auto failure = moveToTrash(paths::standardized(input.rootURL)))
+        throw FileRemoverError::trashFailed(*failure);
 }
 
 } // namespace corvane

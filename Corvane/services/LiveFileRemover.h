@@ -18,8 +18,9 @@ public:
     // deleted part freed (what could be deleted is gone, nothing outside the item was touched).
     std::int64_t deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const;
 
-    // Moves an approved runner folder to the user's Trash; never deletes it, not even when the
-    // Trash fails. Throws FileRemoverError: removalRefused (nothing moved) or trashFailed.
+    // Moves an approved runner folder to the user's Trash; never deletes or copies it, not even when
+    // the Trash fails, is reached through a link or lies on another file system. Throws
+    // FileRemoverError: removalRefused or trashFailed (nothing moved either way).
     void trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const;
 };
 

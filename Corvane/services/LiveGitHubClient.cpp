@@ -1,6 +1,5 @@
 #include "services/LiveGitHubClient.h"
 
-#include "config/GitHubHost.h"
 #include "github/GitHubCLI.h"
 #include "services/TokenResponse.h"
 
@@ -38,19 +37,40 @@ std::optional<Record> decoded(const Bytes& bytes)
     }
 }
 
+// What each request's answer is called when it cannot be used.
+const std::string invalidRunnerList = "Invalid JSON from GitHub";
+const std::string invalidToken = "Invalid token JSON";
+const std::string invalidSignInAnswer = "Invalid answer from gh";
+
+// How a request's failures are reported: the name a needsAdmin error gives, the host a
+// signedOut error names, and what an answer longer than the command runner keeps is called.
+struct Reporting {
+    std::string name;
+    std::string host;
+    std::string invalidAnswer;
+
+    static Reporting of(const RepoSlug& repo, std::string invalidAnswer = {})
+    {
+        return {repo.fullName(), repo.host(), std::move(invalidAnswer)};
+    }
+};
+
 // Runs one gh command: its standard output on success, the classified failure otherwise.
-QCoro::Task<GitHubResult<Bytes>> runGh(std::shared_ptr<CommandRunning> runner, CommandPlan plan, std::string reportName)
+QCoro::Task<GitHubResult<Bytes>> runGh(std::shared_ptr<CommandRunning> runner, CommandPlan plan, Reporting reporting)
 {
     std::optional<CommandResult> result;
     try {
         result = co_await runner->run(CommandSpec::fromPlan(plan));
+    } catch (const CommandRunnerError& error) {
+        if (error.kind() == CommandRunnerError::Kind::outputTooLarge)
+            co_return GitHubError::other(std::move(reporting.invalidAnswer));
+        // Otherwise it could not be run at all (relative path, launch failure): a network problem.
     } catch (const std::exception&) {
-        // Could not be run at all (relative path, launch failure): reads as a network problem.
     }
     if (!result || result->timedOut)
         co_return GitHubError::networkError();
     if (result->exitCode != 0)
-        co_return GitHubCLI::classifyError(result->exitCode, utf8OrEmpty(result->stderr), reportName);
+        co_return GitHubCLI::classifyError(result->exitCode, utf8OrEmpty(result->stderr), reporting.name, reporting.host);
     co_return std::move(result->stdout);
 }
 
@@ -59,19 +79,21 @@ QCoro::Task<GitHubResult<Bytes>> runGh(std::shared_ptr<CommandRunning> runner, C
 // coroutine parameter twice when it is built inside the co_await expression.
 using PlanFor = std::function<CommandPlan(const std::filesystem::path& ghURL)>;
 
-QCoro::Task<GitHubResult<Bytes>> runLocatedGh(Tools tools, PlanFor planFor, std::string reportName)
+QCoro::Task<GitHubResult<Bytes>> runLocatedGh(Tools tools, PlanFor planFor, Reporting reporting)
 {
     const auto gh = locateGh(tools);
     if (!gh)
         co_return GitHubError::ghNotInstalled();
-    auto output = co_await runGh(tools.commandRunner, planFor(*gh), std::move(reportName));
+    auto output = co_await runGh(tools.commandRunner, planFor(*gh), std::move(reporting));
     co_return output;
 }
 
-QCoro::Task<std::optional<GitHubError>> authStatusWith(Tools tools)
+QCoro::Task<std::optional<GitHubError>> authStatusWith(Tools tools, std::string host)
 {
-    PlanFor plan = &GitHubCLI::authStatusCommand;
-    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), std::string(GitHubHost));
+    PlanFor plan = [host](const std::filesystem::path& gh) { return GitHubCLI::authStatusCommand(gh, host); };
+    // Named first: GCC 12 destroys a braced temporary inside a co_await expression twice.
+    Reporting reporting{host, host, invalidSignInAnswer};
+    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), std::move(reporting));
     if (auto* error = std::get_if<GitHubError>(&output))
         co_return *error;
     co_return std::nullopt;
@@ -80,12 +102,18 @@ QCoro::Task<std::optional<GitHubError>> authStatusWith(Tools tools)
 QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> listRunnersWith(Tools tools, RepoSlug repo)
 {
     PlanFor plan = [repo](const std::filesystem::path& gh) { return GitHubCLI::listRunnersCommand(gh, repo); };
-    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), repo.fullName());
+    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), Reporting::of(repo, invalidRunnerList));
     if (auto* error = std::get_if<GitHubError>(&output))
         co_return *error;
-    auto response = decoded<GitHubRunnersResponse>(std::get<Bytes>(output));
-    if (!response)
-        co_return GitHubError::other("Invalid JSON from GitHub");
+    std::optional<GitHubRunnersResponse> response;
+    try {
+        response = GitHubRunnersResponse::decodePages(std::get<Bytes>(output));
+    } catch (const std::exception&) {
+        co_return GitHubError::other(invalidRunnerList);
+    }
+    // A runner missing from a partial list would read as dropped by GitHub: no answer is safer.
+    if (!response->isComplete())
+        co_return GitHubError::other("Incomplete runner list from GitHub");
     co_return std::move(response->runners);
 }
 
@@ -94,12 +122,12 @@ using TokenPlan = CommandPlan (*)(const std::filesystem::path& ghURL, const Repo
 QCoro::Task<GitHubResult<std::string>> tokenWith(Tools tools, RepoSlug repo, TokenPlan tokenPlan)
 {
     PlanFor plan = [repo, tokenPlan](const std::filesystem::path& gh) { return tokenPlan(gh, repo); };
-    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), repo.fullName());
+    auto output = co_await runLocatedGh(std::move(tools), std::move(plan), Reporting::of(repo, invalidToken));
     if (auto* error = std::get_if<GitHubError>(&output))
         co_return *error;
     auto response = decoded<TokenResponse>(std::get<Bytes>(output));
     if (!response)
-        co_return GitHubError::other("Invalid token JSON");
+        co_return GitHubError::other(invalidToken);
     co_return std::move(response->token);
 }
 
@@ -129,7 +157,7 @@ QCoro::Task<JobTitles> jobTitlesWith(Tools tools, RepoSlug repo)
     const auto gh = locateGh(tools);
     if (!gh)
         co_return titles;
-    auto runsOutput = co_await runGh(tools.commandRunner, GitHubCLI::listInProgressRunsCommand(*gh, repo), repo.fullName());
+    auto runsOutput = co_await runGh(tools.commandRunner, GitHubCLI::listInProgressRunsCommand(*gh, repo), Reporting::of(repo));
     const auto* runsBytes = std::get_if<Bytes>(&runsOutput);
     const auto runs = runsBytes ? decoded<GitHubWorkflowRunsResponse>(*runsBytes) : std::nullopt;
     if (!runs)
@@ -137,7 +165,8 @@ QCoro::Task<JobTitles> jobTitlesWith(Tools tools, RepoSlug repo)
     const auto count = std::min(runs->workflowRuns.size(), LiveGitHubClient::maxRunsForJobTitles);
     for (std::size_t index = 0; index < count; ++index) {
         const auto& run = runs->workflowRuns[index];
-        auto jobsOutput = co_await runGh(tools.commandRunner, GitHubCLI::listRunJobsCommand(*gh, repo, run.id), repo.fullName());
+        auto jobsOutput =
+            co_await runGh(tools.commandRunner, GitHubCLI::listRunJobsCommand(*gh, repo, run.id), Reporting::of(repo));
         const auto* jobsBytes = std::get_if<Bytes>(&jobsOutput);
         const auto jobs = jobsBytes ? decoded<GitHubRunJobsResponse>(*jobsBytes) : std::nullopt;
         if (jobs)
@@ -157,9 +186,9 @@ LiveGitHubClient::LiveGitHubClient(std::shared_ptr<CommandRunning> commandRunner
 
 // Each operation hands a copy of the tools to a free coroutine, so nothing refers to this object
 // once the operation has suspended.
-QCoro::Task<std::optional<GitHubError>> LiveGitHubClient::authStatus()
+QCoro::Task<std::optional<GitHubError>> LiveGitHubClient::authStatus(std::string host)
 {
-    return authStatusWith(tools_);
+    return authStatusWith(tools_, std::move(host));
 }
 
 QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> LiveGitHubClient::listRunners(RepoSlug repo)

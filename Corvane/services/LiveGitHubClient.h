@@ -20,7 +20,7 @@ public:
     LiveGitHubClient(std::shared_ptr<CommandRunning> commandRunner, std::shared_ptr<const FileSystemReader> fileReader,
                      std::optional<std::filesystem::path> ghOverride = std::nullopt);
 
-    QCoro::Task<std::optional<GitHubError>> authStatus() override;
+    QCoro::Task<std::optional<GitHubError>> authStatus(std::string host) override;
     QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> listRunners(RepoSlug repo) override;
     QCoro::Task<JobTitles> jobTitles(RepoSlug repo) override;
     QCoro::Task<GitHubResult<std::string>> registrationToken(RepoSlug repo) override;

@@ -3,6 +3,7 @@
 #include "PlatformPaths.h"
 #include "SettingsStore.h"
 #include "model/LiveCollaborators.h"
+#include "services/DiskUsageCacheStore.h"
 
 #include <utility>
 
@@ -36,6 +37,7 @@ CoordinatorCollaborators applicationCollaborators(const PlatformPaths& paths,
         .systemd = systemdPlaces(paths),
     });
     collaborators.platformTexts = paths.platformTexts();
+    collaborators.diskUsageStore = std::make_shared<const DiskUsageCacheStore>(paths.diskUsageCacheFile());
     readProvidersFromSettings(collaborators, std::move(settings));
     return collaborators;
 }

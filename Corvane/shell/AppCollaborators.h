@@ -15,7 +15,8 @@ void readProvidersFromSettings(CoordinatorCollaborators& collaborators, std::sha
 
 // The coordinator's collaborators as the application runs them: the live reader, process table,
 // discovery, disk measurer, command runner, gh client (CORVANE_GH) and file remover, the
-// launch-agents folder and launchctl (CORVANE_LAUNCHCTL) from the platform paths, and the
+// launch-agents folder, launchctl (CORVANE_LAUNCHCTL) and the shared disk-usage cache from the
+// platform paths, and the
 // providers read from `settings` (the clock is the coordinator's default). Widget-free, so the
 // application and the CLI build alike.
 CoordinatorCollaborators applicationCollaborators(const PlatformPaths& paths,

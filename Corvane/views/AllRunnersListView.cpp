@@ -5,6 +5,7 @@
 #include "state/RunnerOffers.h"
 #include "state/RunnerStatusText.h"
 #include "views/RenderScheduling.h"
+#include "views/tooltip/DiskAgeTooltip.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/Decorations.h"
@@ -152,6 +153,7 @@ QWidget* AllRunnersListView::row(const RunnerSnapshot& runner, const QString& st
         auto* size = new TextView(QString::fromStdString(RunnerFormatting::formatSize(runner.diskUsage->totalBytes())),
                                   ui::textFont(13), Tone::secondary);
         size->setObjectName(QStringLiteral("allRunners.size.") + id);
+        attachRunnerTooltip(size, diskAgeTooltip(runner, viewModel_, QString()), QStringLiteral("size.") + id, true);
         layout->addWidget(size);
     }
     layout->addWidget(new ui::GlyphView(QStringLiteral("chevron.right"), Tone::tertiary, 11));

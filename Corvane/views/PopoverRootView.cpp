@@ -57,6 +57,7 @@ PopoverRootView::PopoverRootView(PopoverViewModel& viewModel, WelcomeSettings& s
     connect(&viewModel, &PopoverViewModel::actionInProgressChanged, this, &PopoverRootView::forwardRunning);
     connect(&viewModel, &PopoverViewModel::cleanProgressTextChanged, this, &PopoverRootView::forwardRunning);
     connect(&viewModel, &PopoverViewModel::runnersChanged, this, &PopoverRootView::forwardRunnerCount);
+    connect(&viewModel, &PopoverViewModel::runnersChanged, this, &PopoverRootView::forwardRemovalRunner);
     connect(&viewModel, &PopoverViewModel::reinstateLabelsTextChanged, this, &PopoverRootView::forwardLabelsText);
     showCurrentScreen();
 }
@@ -149,17 +150,18 @@ QWidget* PopoverRootView::buildActionScreen(const Screen& screen)
             service->runner, service->action, vm.actionInProgress(), [&vm] { vm.setScreen(Screen::allRunners()); },
             [&vm, runner = service->runner, action = service->action] { fireAndForget(vm.performServiceAction(runner, action)); });
     }
-    if (auto* remove = std::get_if<Screen::RemoveConfirm>(&screen.value))
-        return new RemoveConfirmView(remove->runner, vm.actionInProgress(), back,
-                                     [&vm, runner = remove->runner] { fireAndForget(vm.remove(runner)); },
+    if (auto* remove = std::get_if<Screen::RemoveConfirm>(&screen.value)) {
+        return new RemoveConfirmView(currentSnapshot(remove->runner), vm.actionInProgress(), back,
+                                     [this, &vm, runner = remove->runner] { fireAndForget(vm.remove(currentSnapshot(runner))); },
                                      vm.platformTexts());
+    }
     if (auto* reinstate = std::get_if<Screen::ReinstateConfirm>(&screen.value)) {
         return new ReinstateConfirmView(
             reinstate->runner, vm.reinstateLabelsText(), vm.actionInProgress(),
             [&vm](std::string text) { vm.setReinstateLabelsText(text); }, back,
             [&vm, runner = reinstate->runner] { fireAndForget(vm.reinstate(runner)); }, vm.platformTexts());
     }
-    return new QuitConfirmView(back, [this] {
+    return new QuitConfirmView(vm.actionInProgress(), back, [this] {
         if (actions_.onQuit)
             actions_.onQuit();
     });
@@ -177,6 +179,20 @@ void PopoverRootView::forwardRunnerCount()
 {
     if (auto* welcome = qobject_cast<WelcomeView*>(current_))
         welcome->setRunnerCount(static_cast<int>(viewModel_.runners().size()));
+}
+
+RunnerSnapshot PopoverRootView::currentSnapshot(const RunnerSnapshot& opened) const
+{
+    for (const RunnerSnapshot& runner : viewModel_.runners())
+        if (runner.id == opened.id)
+            return runner;
+    return opened;
+}
+
+void PopoverRootView::forwardRemovalRunner()
+{
+    if (auto* remove = qobject_cast<RemoveConfirmView*>(current_))
+        remove->setRunner(currentSnapshot(remove->runner()));
 }
 
 void PopoverRootView::forwardLabelsText()

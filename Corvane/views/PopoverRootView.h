@@ -49,6 +49,10 @@ private:
     void completeWelcome();
     void forwardRunning();
     void forwardRunnerCount();
+    // The removal screen follows the runner as published now, so a runner that became busy cannot
+    // be confirmed; a runner no longer published keeps the snapshot it was opened with.
+    RunnerSnapshot currentSnapshot(const RunnerSnapshot& opened) const;
+    void forwardRemovalRunner();
     void forwardLabelsText();
     void fitHeight();
 

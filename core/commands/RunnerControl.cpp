@@ -1,6 +1,5 @@
 #include "commands/RunnerControl.h"
 
-#include "config/GitHubHost.h"
 #include "config/StrictPatterns.h"
 #include "filesystem/RunnerCoreError.h"
 
@@ -86,7 +85,7 @@ CommandPlan removeLocalConfigCommand(const std::filesystem::path& rootURL, const
 CommandPlan reinstateConfigureCommand(const ReinstateConfig& config, const std::string& token)
 {
     validate(config);
-    const std::string repositoryURL = std::string(GitHubWebBaseURL) + config.repo.owner() + "/" + config.repo.repo();
+    const std::string repositoryURL = config.repo.webURL(); // on the runner's own host
     std::vector<std::string> arguments = {"--unattended", "--url", repositoryURL, "--name", config.name,
                                           "--work", config.workFolder, "--replace"};
     if (!config.labels.empty()) {

@@ -1,6 +1,5 @@
 #include "config/RepoSlug.h"
 
-#include "config/GitHubHost.h"
 #include "config/StrictPatterns.h"
 
 #include <uriparser/Uri.h>
@@ -71,17 +70,40 @@ private:
 
 } // namespace
 
-std::optional<RepoSlug> RepoSlug::make(std::string_view owner, std::string_view repo)
+bool RepoSlug::isValidHost(std::string_view host)
 {
-    if (!StrictPatterns::isValidOwnerOrRepoComponent(owner) || !StrictPatterns::isValidOwnerOrRepoComponent(repo))
+    constexpr std::size_t maxHostLength = 253;
+    if (host.empty() || host.size() > maxHostLength)
+        return false;
+    std::size_t labelStart = 0;
+    for (std::size_t index = 0; index <= host.size(); ++index) {
+        if (index < host.size() && host[index] != '.') {
+            const char c = host[index];
+            if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
+                return false;
+            continue;
+        }
+        // A label: not empty, no hyphen at either end (so no host reads as an option).
+        if (index == labelStart || host[labelStart] == '-' || host[index - 1] == '-')
+            return false;
+        labelStart = index + 1;
+    }
+    return true;
+}
+
+std::optional<RepoSlug> RepoSlug::make(std::string_view owner, std::string_view repo, std::string_view host)
+{
+    std::string lowerHost = asciiLowercased(host);
+    if (!StrictPatterns::isValidOwnerOrRepoComponent(owner) || !StrictPatterns::isValidOwnerOrRepoComponent(repo)
+        || !isValidHost(lowerHost))
         return std::nullopt;
-    return RepoSlug(std::string(owner), std::string(repo));
+    return RepoSlug(std::string(owner), std::string(repo), std::move(lowerHost));
 }
 
 std::optional<RepoSlug> RepoSlug::fromGitHubURL(std::string_view gitHubURLString)
 {
     ParsedURI uri(gitHubURLString);
-    if (!uri.valid() || uri.host().empty() || asciiLowercased(uri.host()) != asciiLowercased(GitHubHost))
+    if (!uri.valid() || uri.host().empty())
         return std::nullopt;
     std::vector<std::string> components = uri.pathComponents();
     if (components.size() < 2)
@@ -89,7 +111,7 @@ std::optional<RepoSlug> RepoSlug::fromGitHubURL(std::string_view gitHubURLString
     std::string repo = components[1];
     if (repo.ends_with(".git"))
         repo.resize(repo.size() - 4); // once: "tools.git.git" keeps one ".git"
-    return make(components[0], repo);
+    return make(components[0], repo, uri.host());
 }
 
 } // namespace corvane

@@ -24,16 +24,17 @@ std::string actionsPath(const RepoSlug& repo, std::string_view rest)
     return "repos/" + repo.owner() + "/" + repo.repo() + "/actions/" + std::string(rest);
 }
 
-CommandPlan apiGet(const std::filesystem::path& ghURL, std::string path)
+// Every request goes to the repository's own host.
+CommandPlan apiGet(const std::filesystem::path& ghURL, const RepoSlug& repo, std::string_view rest)
 {
     return CommandPlan{ghURL,
-                       {"api", "--hostname", std::string(GitHubHost), "-H", std::string(apiVersionHeader), std::move(path)},
+                       {"api", "--hostname", repo.host(), "-H", std::string(apiVersionHeader), actionsPath(repo, rest)},
                        {}, std::nullopt, apiTimeout};
 }
 
-CommandPlan apiPost(const std::filesystem::path& ghURL, std::string path)
+CommandPlan apiPost(const std::filesystem::path& ghURL, const RepoSlug& repo, std::string_view rest)
 {
-    auto plan = apiGet(ghURL, std::move(path));
+    auto plan = apiGet(ghURL, repo, rest);
     plan.arguments.insert(plan.arguments.begin() + 1, {"-X", "POST"});
     return plan;
 }
@@ -73,41 +74,52 @@ std::optional<std::filesystem::path> locateExecutable(const FileSystemReader& fi
     return std::nullopt;
 }
 
-CommandPlan authStatusCommand(const std::filesystem::path& ghURL)
+CommandPlan authStatusCommand(const std::filesystem::path& ghURL, const std::string& host)
 {
-    return CommandPlan{ghURL, {"auth", "status", "--hostname", std::string(GitHubHost)}, {}, std::nullopt, authTimeout};
+    return CommandPlan{ghURL, {"auth", "status", "--hostname", host}, {}, std::nullopt, authTimeout};
 }
 
 CommandPlan listRunnersCommand(const std::filesystem::path& ghURL, const RepoSlug& repo)
 {
-    return apiGet(ghURL, actionsPath(repo, "runners"));
+    // GitHub gives 30 runners a page unless asked; gh then asks for 100 a page and follows each
+    // page's Link to the next, printing the pages' documents one after another.
+    auto plan = apiGet(ghURL, repo, "runners");
+    plan.arguments.insert(plan.arguments.begin() + 1, "--paginate");
+    return plan;
 }
 
 CommandPlan listInProgressRunsCommand(const std::filesystem::path& ghURL, const RepoSlug& repo)
 {
-    return apiGet(ghURL, actionsPath(repo, "runs?status=in_progress"));
+    return apiGet(ghURL, repo, "runs?status=in_progress");
 }
 
 CommandPlan listRunJobsCommand(const std::filesystem::path& ghURL, const RepoSlug& repo, std::int64_t runID)
 {
-    return apiGet(ghURL, actionsPath(repo, "runs/" + std::to_string(runID) + "/jobs"));
+    return apiGet(ghURL, repo, "runs/" + std::to_string(runID) + "/jobs");
 }
 
 CommandPlan registrationTokenCommand(const std::filesystem::path& ghURL, const RepoSlug& repo)
 {
-    return apiPost(ghURL, actionsPath(repo, "runners/registration-token"));
+    return apiPost(ghURL, repo, "runners/registration-token");
 }
 
 CommandPlan removeTokenCommand(const std::filesystem::path& ghURL, const RepoSlug& repo)
 {
-    return apiPost(ghURL, actionsPath(repo, "runners/remove-token"));
+    return apiPost(ghURL, repo, "runners/remove-token");
 }
 
-GitHubError classifyError(std::int32_t exitCode, std::string_view stderrText, const std::string& repo)
+GitHubError classifyError(std::int32_t exitCode, std::string_view stderrText, const std::string& repo,
+                          const std::string& host)
 {
     const std::string text = asciiLowercased(stderrText);
+    // gh could not reach GitHub at all: the Go transport's own words. They come first because
+    // its message also holds the request's URL and the proxy's address, whose digits ("…:40401",
+    // "app-404") must not read as an HTTP status.
+    if (containsAny(text, {"proxyconnect", "connection refused", "connection reset", "no such host",
+                           "error connecting to", "x509:", "tls:", ": eof", "i/o timeout", "broken pipe"}))
+        return GitHubError::networkError();
     if (containsAny(text, {"not logged into", "gh auth login", "401"}))
-        return GitHubError::signedOut();
+        return GitHubError::signedOut(host);
     if ((text.find("403") != std::string::npos && containsAny(text, {"admin", "resource not accessible"}))
         || text.find("404") != std::string::npos)
         return GitHubError::needsAdmin(repo);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/CommandPlan.h"
+#include "config/GitHubHost.h"
 #include "config/RepoSlug.h"
 #include "filesystem/FileSystemReader.h"
 #include "github/GitHubError.h"
@@ -27,7 +28,8 @@ std::span<const std::string_view> searchedLocations();
 std::optional<std::filesystem::path> locateExecutable(const FileSystemReader& fileReader,
                                                       const std::optional<std::filesystem::path>& overrideURL = std::nullopt);
 
-CommandPlan authStatusCommand(const std::filesystem::path& ghURL);
+// The sign-in check of one host; every repository request goes to its slug's host.
+CommandPlan authStatusCommand(const std::filesystem::path& ghURL, const std::string& host = std::string(GitHubHost));
 CommandPlan listRunnersCommand(const std::filesystem::path& ghURL, const RepoSlug& repo);
 CommandPlan listInProgressRunsCommand(const std::filesystem::path& ghURL, const RepoSlug& repo);
 CommandPlan listRunJobsCommand(const std::filesystem::path& ghURL, const RepoSlug& repo, std::int64_t runID);
@@ -35,7 +37,11 @@ CommandPlan registrationTokenCommand(const std::filesystem::path& ghURL, const R
 CommandPlan removeTokenCommand(const std::filesystem::path& ghURL, const RepoSlug& repo);
 
 // The failure of a gh run that exited non-zero without timing out, from its standard error
-// (decoded as UTF-8; empty when it was not). `repo` is the name a needsAdmin error reports.
-GitHubError classifyError(std::int32_t exitCode, std::string_view stderrText, const std::string& repo);
+// (decoded as UTF-8; empty when it was not). `repo` is the name a needsAdmin error reports. A
+// failure to reach GitHub at all (proxy refused, connection reset, name not found, TLS refused)
+// is a network error whatever digits its text holds; an HTTP 401 from the API is signed out.
+// `host` is the one a signedOut error names.
+GitHubError classifyError(std::int32_t exitCode, std::string_view stderrText, const std::string& repo,
+                          const std::string& host = std::string(GitHubHost));
 
 } // namespace corvane::GitHubCLI

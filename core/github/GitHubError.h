@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Date.h"
+#include "config/GitHubHost.h"
 
 #include <optional>
 #include <string>
@@ -14,7 +15,8 @@ struct GitHubError {
     struct RateLimited { std::optional<Date> resetAt; bool operator==(const RateLimited&) const = default; };
     struct Other { std::string message; bool operator==(const Other&) const = default; };
     struct GhNotInstalled { bool operator==(const GhNotInstalled&) const = default; };
-    struct SignedOut { bool operator==(const SignedOut&) const = default; };
+    // The host gh is not signed in to (github.com unless a runner of another host asked).
+    struct SignedOut { std::string host = std::string(GitHubHost); bool operator==(const SignedOut&) const = default; };
     struct NetworkError { bool operator==(const NetworkError&) const = default; };
 
     std::variant<NeedsAdmin, RateLimited, Other, GhNotInstalled, SignedOut, NetworkError> kind;
@@ -23,7 +25,7 @@ struct GitHubError {
     static GitHubError rateLimited(std::optional<Date> resetAt = std::nullopt) { return {RateLimited{resetAt}}; }
     static GitHubError other(std::string message) { return {Other{std::move(message)}}; }
     static GitHubError ghNotInstalled() { return {GhNotInstalled{}}; }
-    static GitHubError signedOut() { return {SignedOut{}}; }
+    static GitHubError signedOut(std::string host = std::string(GitHubHost)) { return {SignedOut{std::move(host)}}; }
     static GitHubError networkError() { return {NetworkError{}}; }
 
     template <class Case> bool is() const { return std::holds_alternative<Case>(kind); }

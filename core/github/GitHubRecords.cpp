@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <iterator>
 #include <limits>
+#include <set>
 
 namespace corvane {
 namespace {
@@ -22,6 +24,45 @@ json parseDocument(std::span<const std::uint8_t> data)
     if (document.is_discarded() || !document.is_object())
         fail();
     return document;
+}
+
+// The byte ranges of JSON objects written one after another (whitespace between them allowed).
+// Only their bounds are found here: each is parsed strictly afterwards.
+std::vector<std::span<const std::uint8_t>> splitDocuments(std::span<const std::uint8_t> data)
+{
+    std::vector<std::span<const std::uint8_t>> documents;
+    std::size_t start = 0;
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (std::size_t index = 0; index < data.size(); ++index) {
+        const char c = static_cast<char>(data[index]);
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (depth == 0 && (c == ' ' || c == '\n' || c == '\r' || c == '\t'))
+            continue;
+        if (depth == 0) {
+            if (c != '{')
+                fail();
+            start = index;
+        }
+        if (c == '"')
+            inString = true;
+        else if (c == '{' || c == '[')
+            ++depth;
+        else if ((c == '}' || c == ']') && --depth == 0)
+            documents.push_back(data.subspan(start, index + 1 - start));
+    }
+    if (depth != 0 || inString)
+        fail();
+    return documents;
 }
 
 const json& object(const json& value)
@@ -193,12 +234,40 @@ json encodeJob(const GitHubRunJob& job)
 
 GitHubRunnersResponse GitHubRunnersResponse::decode(std::span<const std::uint8_t> data)
 {
-    return {asList(required(parseDocument(data), "runners"), decodeRunner)};
+    const json document = parseDocument(data);
+    return {asList(required(document, "runners"), decodeRunner), optionalOf(document, "total_count", asInt64)};
+}
+
+GitHubRunnersResponse GitHubRunnersResponse::decodePages(std::span<const std::uint8_t> data)
+{
+    const std::vector<std::span<const std::uint8_t>> pages = splitDocuments(data);
+    if (pages.empty())
+        fail();
+    GitHubRunnersResponse all = decode(pages.front());
+    for (std::size_t index = 1; index < pages.size(); ++index) {
+        GitHubRunnersResponse page = decode(pages[index]);
+        all.runners.insert(all.runners.end(), std::make_move_iterator(page.runners.begin()),
+                           std::make_move_iterator(page.runners.end()));
+        if (page.totalCount != all.totalCount)
+            all.totalCount = std::nullopt;
+    }
+    return all;
+}
+
+bool GitHubRunnersResponse::isComplete() const
+{
+    std::set<std::int64_t> ids;
+    for (const GitHubRunner& runner : runners)
+        ids.insert(runner.id);
+    // A runner listed twice means the pages shifted under the reading, and one may be missing.
+    return totalCount && ids.size() == runners.size() && static_cast<std::int64_t>(ids.size()) == *totalCount;
 }
 
 std::string GitHubRunnersResponse::encode() const
 {
-    return dump(json{{"runners", encodeList(runners, encodeRunner)}});
+    json document = {{"runners", encodeList(runners, encodeRunner)}};
+    putOptional(document, "total_count", totalCount);
+    return dump(document);
 }
 
 GitHubWorkflowRunsResponse GitHubWorkflowRunsResponse::decode(std::span<const std::uint8_t> data)

@@ -29,7 +29,15 @@ struct GitHubRunner {
 
 struct GitHubRunnersResponse {
     std::vector<GitHubRunner> runners;
+    // How many runners GitHub has in all ("total_count"); a page holds at most 100 of them.
+    std::optional<std::int64_t> totalCount;
     static GitHubRunnersResponse decode(std::span<const std::uint8_t> json);
+    // gh's `api --paginate` prints every page's document right after the one before. Their
+    // runners in order; the total only when every page gave the same one (the list did not
+    // change while it was read).
+    static GitHubRunnersResponse decodePages(std::span<const std::uint8_t> json);
+    // True only when these are all the runners GitHub has: as many distinct ids as its total.
+    bool isComplete() const;
     std::string encode() const;
     bool operator==(const GitHubRunnersResponse&) const = default;
 };

@@ -24,8 +24,10 @@ bool matches(const GitHubRunner& runner, std::optional<std::int64_t> agentID, co
 GitHubRunnerState GitHubRunnerState::resolve(std::optional<std::int64_t> agentID,
                                              const std::optional<std::string>& agentName, const ListResult& listResult)
 {
+    // Built in place: GCC 12 warns of an uninitialised string when the error goes through the
+    // by-value parameter of unknown().
     if (const auto* error = std::get_if<GitHubError>(&listResult))
-        return unknown(*error);
+        return {Unknown{*error}};
     const auto& runners = std::get<std::vector<GitHubRunner>>(listResult);
     auto match = std::ranges::find_if(runners, [&](const GitHubRunner& runner) { return matches(runner, agentID, agentName); });
     if (match == runners.end())

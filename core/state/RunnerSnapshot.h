@@ -32,6 +32,8 @@ struct RunnerSnapshot {
     int processCount = 0;
     std::vector<double> cpuHistory;
     std::optional<DiskUsageBreakdown> diskUsage;
+    // When `diskUsage` was measured, by this run or by another that shares the disk-usage cache.
+    std::optional<Date> diskUsageMeasuredAt;
     std::optional<std::string> jobTitle;
     // The label of the runner's service (a launch agent's label, a systemd unit's name).
     std::optional<std::string> launchAgentLabel;

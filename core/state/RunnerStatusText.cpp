@@ -84,4 +84,14 @@ std::string busyElapsed(const RunnerSnapshot& runner, Date now)
     return RunnerFormatting::formatTimer(since ? std::max(0.0, secondsBetween(*since, now)) : 0.0);
 }
 
+std::optional<std::string> diskMeasuredText(const RunnerSnapshot& runner, Date now)
+{
+    if (!runner.diskUsage || !runner.diskUsageMeasuredAt)
+        return std::nullopt;
+    const double age = secondsBetween(*runner.diskUsageMeasuredAt, now);
+    if (age < 60)
+        return "measured just now";
+    return "measured " + RunnerFormatting::formatCompactDuration(age) + " ago";
+}
+
 } // namespace corvane::RunnerStatusText

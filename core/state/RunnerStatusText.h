@@ -30,4 +30,8 @@ std::string busyDetail(const RunnerSnapshot& runner);
 // A busy runner's timer: the time since the job started, never below zero.
 std::string busyElapsed(const RunnerSnapshot& runner, Date now);
 
+// How old the runner's disk usage is: "measured just now" under a minute, else "measured 4 min
+// ago" (whole minutes, hours or days, rounded down); none when it has no measurement.
+std::optional<std::string> diskMeasuredText(const RunnerSnapshot& runner, Date now);
+
 } // namespace corvane::RunnerStatusText

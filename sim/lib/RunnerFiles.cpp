@@ -1,9 +1,12 @@
 #include "RunnerFiles.h"
 
+#include <algorithm>
+
 #include "JsonFile.h"
 #include "SandboxPaths.h"
 #include "SimError.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -109,15 +112,29 @@ void writeCredentialFiles(const fs::path& runnerRoot, std::int64_t agentId)
     writeFileAtomically(runnerRoot / ".credentials_rsaparams", std::string(byteOrderMark) + key.dump(2), 0600);
 }
 
-std::vector<std::string> removeLocalConfiguration(const fs::path& runnerRoot)
+namespace {
+
+// Deletes the group when any of `present` exists; whether it did.
+bool removeGroup(const fs::path& runnerRoot, std::initializer_list<const char*> present,
+                 std::initializer_list<const char*> group)
 {
-    std::vector<std::string> removed;
-    for (const char* name : {".credentials", ".credentials_rsaparams", ".runner"}) {
-        std::error_code error;
-        if (fs::remove(runnerRoot / name, error))
-            removed.push_back(name);
-    }
-    return removed;
+    std::error_code error;
+    if (std::none_of(present.begin(), present.end(), [&](const char* name) { return fs::exists(runnerRoot / name, error); }))
+        return false;
+    for (const char* name : group)
+        fs::remove(runnerRoot / name, error);
+    return true;
+}
+
+} // namespace
+
+LocalConfigurationRemoval removeLocalConfiguration(const fs::path& runnerRoot)
+{
+    LocalConfigurationRemoval removal;
+    removal.credentials = removeGroup(runnerRoot, {".credentials", ".credentials_migrated"},
+                                      {".credentials", ".credentials_migrated", ".credentials_rsaparams"});
+    removal.settings = removeGroup(runnerRoot, {".runner", ".runner_migrated"}, {".runner", ".runner_migrated"});
+    return removal;
 }
 
 fs::path runnerRootOfCurrentProgram()

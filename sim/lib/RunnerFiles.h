@@ -32,8 +32,14 @@ std::optional<RunnerRegistration> readRunnerFile(const std::filesystem::path& ru
 
 // ".credentials" and ".credentials_rsaparams": what a registration leaves beside ".runner".
 void writeCredentialFiles(const std::filesystem::path& runnerRoot, std::int64_t agentId);
-// Deletes ".credentials", ".credentials_rsaparams" and ".runner"; the names it deleted.
-std::vector<std::string> removeLocalConfiguration(const std::filesystem::path& runnerRoot);
+// What a local removal deleted: the credentials, the settings (".runner").
+struct LocalConfigurationRemoval {
+    bool credentials = false;
+    bool settings = false;
+};
+// Deletes the registration as GitHub's runner does: when ".credentials" or ".credentials_migrated"
+// exists, both and ".credentials_rsaparams"; when ".runner" or ".runner_migrated" exists, both.
+LocalConfigurationRemoval removeLocalConfiguration(const std::filesystem::path& runnerRoot);
 
 // The folder of the runner a program runs from: the parent of its "bin" (or "bin.*") folder.
 // Throws SimError unless it lies in a simulated machine.

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <regex>
@@ -24,12 +25,22 @@ namespace {
 constexpr const char* versionHeader = "X-GitHub-Api-Version: 2022-11-28";
 constexpr int unexpectedArguments = 2;
 
+// A page of a list: GitHub's default size unless the request asks for another.
+struct Page {
+    static constexpr int defaultPerPage = 30;
+    static constexpr int maxPerPage = 100;
+    int perPage = defaultPerPage;
+    int number = 1;
+};
+
 // One API request the stand-in understands.
 struct Request {
     std::string host;
     std::string repo;     // owner/repo
     std::string endpoint; // "runners", "runs", "jobs", "registration-token", "remove-token"
     std::int64_t runId = 0;
+    bool paginate = false;
+    Page page;
 };
 
 const std::regex getPath(R"(repos/([A-Za-z0-9._-]+/[A-Za-z0-9._-]+)/actions/(runners|runs\?status=in_progress|runs/([0-9]{1,18})/jobs))");
@@ -38,14 +49,20 @@ const std::regex postPath(R"(repos/([A-Za-z0-9._-]+/[A-Za-z0-9._-]+)/actions/run
 std::optional<Request> parseApi(const std::vector<std::string>& args)
 {
     bool post = args.size() == 8 && args[1] == "-X" && args[2] == "POST";
-    size_t at = post ? 3 : 1;
-    if (args.size() != (post ? 8u : 6u) || args[at] != "--hostname" || args[at + 2] != "-H" || args[at + 3] != versionHeader)
+    bool paginate = !post && args.size() == 7 && args[1] == "--paginate";
+    size_t at = post ? 3 : paginate ? 2 : 1;
+    if (args.size() != (post ? 8u : paginate ? 7u : 6u) || args[at] != "--hostname" || args[at + 2] != "-H"
+        || args[at + 3] != versionHeader)
         return std::nullopt;
     std::smatch match;
     const std::string& path = args[at + 4];
     if (!std::regex_match(path, match, post ? postPath : getPath))
         return std::nullopt;
-    Request request{args[at + 1], match[1].str(), match[2].str(), 0};
+    // Only the runner list is read with --paginate; gh then asks for 100 a page.
+    if (paginate && match[2].str() != "runners")
+        return std::nullopt;
+    Request request{args[at + 1], match[1].str(), match[2].str(), 0, paginate,
+                    Page{paginate ? Page::maxPerPage : Page::defaultPerPage, 1}};
     if (!post && request.endpoint.rfind("runs?", 0) == 0)
         request.endpoint = "runs";
     else if (!post && request.endpoint != "runners") {
@@ -96,12 +113,33 @@ std::string documentationFor(const std::string& endpoint)
     return "https://docs.github.com/rest/actions/self-hosted-runners#list-self-hosted-runners-for-a-repository";
 }
 
-json runnersAnswer(json& repo)
+// One page as GitHub's API sends it: 30 runners unless asked, at most 100, counted from page 1.
+// The second value is whether a Link to a next page goes with it.
+std::pair<json, bool> runnersPage(json& repo, const Page& page)
 {
+    const json& all = repo["runners"];
+    const std::size_t perPage = static_cast<std::size_t>(std::clamp(page.perPage, 1, Page::maxPerPage));
+    const std::size_t first = static_cast<std::size_t>(std::max(page.number, 1) - 1) * perPage;
     json runners = json::array();
-    for (const auto& runner : repo["runners"])
-        runners.push_back(github::apiRunner(runner));
-    return {{"total_count", runners.size()}, {"runners", runners}};
+    for (std::size_t index = first; index < all.size() && index < first + perPage; ++index)
+        runners.push_back(github::apiRunner(all[index]));
+    return {{{"total_count", all.size()}, {"runners", runners}}, first + perPage < all.size()};
+}
+
+// Without --paginate the one page asked for; with it every page from the first, each document
+// printed right after the one before, as gh does while a page links to a next one.
+std::string runnersAnswer(json& repo, const Request& request)
+{
+    if (!request.paginate)
+        return runnersPage(repo, request.page).first.dump();
+    std::string out;
+    Page page = request.page;
+    for (bool more = true; more; ++page.number) {
+        auto [document, next] = runnersPage(repo, page);
+        out += document.dump();
+        more = next;
+    }
+    return out;
 }
 
 json runsAnswer(json& repo)
@@ -134,7 +172,7 @@ GhOutcome answer(json& state, const Request& request)
     if (repo == nullptr)
         return apiFailure("notFound", request.host, documentationFor(request.endpoint));
     if (request.endpoint == "runners")
-        return {0, runnersAnswer(*repo).dump(), "", 0};
+        return {0, runnersAnswer(*repo, request), "", 0};
     if (request.endpoint == "runs")
         return {0, runsAnswer(*repo).dump(), "", 0};
     if (request.endpoint == "jobs") {

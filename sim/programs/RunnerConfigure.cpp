@@ -210,10 +210,9 @@ int configure(const fs::path& root, const CommandLine& line)
 
 void removeLocalFiles(const fs::path& root)
 {
-    auto removed = removeLocalConfiguration(root);
-    auto has = [&](const char* name) { return std::find(removed.begin(), removed.end(), name) != removed.end(); };
-    has(".credentials") ? success("Removed .credentials") : (void)std::printf("Does not exist. Skipping Removing .credentials\n");
-    has(".runner") ? success("Removed .runner") : (void)std::printf("Does not exist. Skipping Removing .runner\n");
+    const LocalConfigurationRemoval removed = removeLocalConfiguration(root);
+    removed.credentials ? success("Removed .credentials") : (void)std::printf("Does not exist. Skipping Removing .credentials\n");
+    removed.settings ? success("Removed .runner") : (void)std::printf("Does not exist. Skipping Removing .runner\n");
 }
 
 void removeFromGitHub(const fs::path& root)

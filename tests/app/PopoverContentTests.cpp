@@ -71,6 +71,33 @@ TEST(PopoverContentTests, TheQuitButtonQuitsOnlyThroughItsConfirmation)
     EXPECT_EQ(harness.record->terminations, 1);
 }
 
+// A clean stops a runner and starts it again at its end: quitting in between would leave the
+// runner stopped, so the application ends only once the action has finished.
+TEST(PopoverContentTests, QuittingWhileAnActionRunsWaitsUntilItHasFinished)
+{
+    AppHarness harness;
+    const std::string root = harness.addRunnerFolder("alpha");
+    ProcessInfoSnapshot listener; // started by hand: the clean waits for it to end
+    listener.pid = 700;
+    listener.ppid = 1;
+    listener.uid = appUserID;
+    listener.executablePath = root + "/bin/Runner.Listener";
+    harness.processes->setProcesses({listener});
+    CorvaneApp& app = harness.start({"Corvane", "-CV_UI_TEST"});
+    app.addChosenRunnerFolder(root);
+    ASSERT_EQ(app.viewModel().runners().size(), 1u);
+
+    QCoro::Task<> clean = app.viewModel().clean(app.viewModel().runners(), {CleanupSection::checkouts});
+    ASSERT_TRUE(app.viewModel().actionInProgress());
+    app.quit();
+    app.quit();
+    EXPECT_EQ(harness.record->terminations, 0);
+
+    harness.processes->setProcesses({});
+    ASSERT_TRUE(QTest::qWaitFor([&app] { return !app.viewModel().actionInProgress(); }, waitLimitMs * 2));
+    EXPECT_EQ(harness.record->terminations, 1);
+}
+
 TEST(PopoverContentTests, TheEmptyStateAddsTheChosenFolder)
 {
     AppHarness harness;

@@ -24,6 +24,11 @@ TEST(CommandLineTest, ReadsEachCommandAndItsOptions)
     EXPECT_FALSE(std::get<StatusCommand>(invocation({"status"}).command).json);
     EXPECT_EQ(std::get<MetricsCommand>(invocation({"metrics", "--output=/tmp/c.prom"}).command).outputFile, "/tmp/c.prom");
     EXPECT_EQ(std::get<MetricsCommand>(invocation({"metrics"}).command).outputFile, std::nullopt);
+    // Only status and metrics measure disk usage anew on request.
+    EXPECT_TRUE(wantsFreshDiskUsage(invocation({"status", "--json", "--fresh"})));
+    EXPECT_TRUE(wantsFreshDiskUsage(invocation({"metrics", "--fresh", "--output", "/tmp/c.prom"})));
+    EXPECT_FALSE(wantsFreshDiskUsage(invocation({"status"})));
+    EXPECT_FALSE(wantsFreshDiskUsage(invocation({"remove", "r1"})));
 
     const Invocation clean = invocation({"clean", "a", "b", "--sections", "oldLogs, checkouts", "-y"});
     EXPECT_TRUE(clean.yes);

@@ -49,7 +49,7 @@ public:
 
     sim::Sandbox& sandbox() { return *machine_; }
     fs::path folder() { return machine_->runnerFolder("mac-1"); }
-    // Each status is a run of corvanectl, a full refresh and a second of CPU sampling: a test that
+    // Each status is a run of corvanectl and a full refresh: a test that
     // has one at hand reads the runner from it.
     json status() { return statusJson(*machine_); }
     std::string id(const json& status) { return idOf(status, *machine_, "mac-1"); }
@@ -117,7 +117,7 @@ TEST(CtlActions, CleansARunnerStepByStepAndStartsItAgain)
     ToolRun clean = m.run({"clean", m.id(status), "--sections", "checkouts,toolCache,actionsAndTemp,oldLogs", "--yes"});
     EXPECT_EQ(clean.exitCode, 0) << clean.err;
     for (const char* text : {"Clean mac-1\nIdle · octo-org/build-tools\n", "4 of 4 sections · Can't be undone\n",
-                             "Stopping mac-1 (1/1)\nWaiting for mac-1 to stop\nCleaning mac-1: ", "Restarting mac-1\nFreed "}) {
+                             "Stopping mac-1 (1/1)\nWaiting for mac-1 to stop\nCleaning mac-1: ", "Restarting mac-1\nWaiting for mac-1 to come back\nFreed "}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(contains(clean.out, text)) << clean.out;
     }

@@ -291,6 +291,35 @@ TEST_F(CtlDemoMachine, MetricsReadStrictlyAndAgreeWithTheStatus)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
+TEST_F(CtlDemoMachine, ARunReusesTheLastRunsDiskMeasurementAndFreshMeasuresAnew)
+{
+    const json first = statusJson(sandbox());
+    const json measured = runner(first, "web-idle")["diskUsage"];
+    ASSERT_TRUE(measured.is_object());
+    const json second = statusJson(sandbox());
+    EXPECT_EQ(runner(second, "web-idle")["diskUsage"], measured);
+
+    ToolRun fresh = corvanectl(sandbox(), {"status", "--json", "--fresh"});
+    ASSERT_EQ(fresh.exitCode, 0) << fresh.err;
+    const json remeasured = runner(json::parse(fresh.out), "web-idle")["diskUsage"];
+    EXPECT_GT(dateOf(remeasured["measuredAt"]), dateOf(measured["measuredAt"]));
+    EXPECT_EQ(runner(statusJson(sandbox()), "web-idle")["diskUsage"], remeasured) << "the fresh run shared its measurement";
+
+    const fs::path cache = fs::path(sandbox().applicationEnvironment().at("XDG_CACHE_HOME")) / "Corvane" / "disk-usage.json";
+    struct stat info {};
+    ASSERT_EQ(::stat(cache.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(CtlDemoMachine, ABusyRunnersCpuIsARateOverAtLeastAQuarterSecond)
+{
+    const json status = statusJson(sandbox());
+    EXPECT_TRUE(runner(status, "build-mac-2")["cpuPercent"].is_number());
+    ASSERT_TRUE(status["cpuSampling"].is_object());
+    EXPECT_GE(status["cpuSampling"]["seconds"].get<double>(), 0.25);
+    EXPECT_EQ(status["cpuSampling"]["to"], status["now"]);
+}
+
 TEST_F(CtlDemoMachine, ActionsTheListDoesNotOfferAreRefusedAndChangeNothing)
 {
     const json status = statusJson(sandbox());

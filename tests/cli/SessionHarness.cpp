@@ -8,15 +8,6 @@ namespace corvane::ctl::test {
 
 using corvane::testing::CoordinatorHarness;
 
-namespace {
-
-QCoro::Task<> finished()
-{
-    co_return;
-}
-
-} // namespace
-
 SessionHarness::SessionHarness()
 {
     for (const auto& spec : {idle, busy, off, dropped})
@@ -30,6 +21,8 @@ SessionHarness::SessionHarness()
                                CoordinatorHarness::listener(busy.name, 201, 200), h.worker(busy.name, 202, 201)});
     h.listOnGitHub("octo/app", {CoordinatorHarness::gitHubRunner(idle), CoordinatorHarness::gitHubRunner(busy, {}, true),
                                 CoordinatorHarness::gitHubRunner(off)});
+    h.sleepAdvancesClock = true;
+    h.restart([](CoordinatorCollaborators& c) { c.minimumCpuSamplingInterval = Session::minimumCpuSamplingInterval; });
 }
 
 int SessionHarness::run(const QStringList& arguments)
@@ -40,14 +33,8 @@ int SessionHarness::run(const QStringList& arguments)
         return -1;
     }
     commandsBefore_ = h.commands->received().size();
-    // The sampling window passes on the manual clock at once.
     Session session({h.viewModel(), console, h.files,
-                     [this](const std::filesystem::path& folder) { h.addedRoots.push_back(folder); },
-                     [this](std::chrono::milliseconds window) {
-                         h.advance(std::chrono::duration<double>(window).count());
-                         ++pauses;
-                         return finished();
-                     }});
+                     [this](const std::filesystem::path& folder) { h.addedRoots.push_back(folder); }});
     return corvane::testing::awaitTask(session.run(std::get<Invocation>(parsed)));
 }
 

@@ -22,6 +22,7 @@ public:
     static inline const corvane::testing::RunnerSpec off{"off-1", 13};
     static inline const corvane::testing::RunnerSpec dropped{"dropped-1", 14};
 
+    // The coordinator as corvanectl sets it up; its sleeps pass on the manual clock at once.
     SessionHarness();
 
     // Parses the arguments as corvanectl does and runs the session to its end; the exit status.
@@ -33,7 +34,6 @@ public:
 
     corvane::testing::CoordinatorHarness h;
     FakeConsole console;
-    int pauses = 0;
 
 private:
     std::size_t commandsBefore_ = 0;

@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <utility>
 
 namespace corvane::ctl {
 namespace {
@@ -43,8 +45,8 @@ TEST_F(SessionTest, StatusJsonIsTheCoordinatorsStateAfterOneFullRefresh)
     EXPECT_EQ(json["cleanableInactiveRunners"][0], s.idOf("idle-1"));
     EXPECT_EQ(json["runners"][0]["statusText"], "Not registered on GitHub");
     EXPECT_TRUE(s.console.errors.empty());
-    // Sampled again a second after the refresh: the busy runner's CPU is a rate over that second.
-    EXPECT_EQ(s.pauses, 1);
+    // The refresh took no time on the manual clock, so it waited out the sampling interval once.
+    EXPECT_EQ(*s.h.pauses, 1);
     EXPECT_EQ(json["now"], rfc3339(s.h.clock));
 }
 
@@ -57,6 +59,57 @@ TEST_F(SessionTest, StatusTextShowsThePopoverAndTheList)
                              "All 4 runners ›  GitHub: Connected", "All 4 runners\n", "Busy · 5 min", "Stopped"}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(contains(s.console.output, text)) << s.console.output;
+    }
+}
+
+// How long the refresh's own work takes decides whether the run waits before its second reading.
+struct SamplingRow {
+    const char* name;
+    double refreshSeconds; // on the clock, between the two readings of the processes
+    bool busy;
+    int pauses;
+    std::optional<double> sampledSeconds;
+    std::optional<double> cpuPercent; // the busy runner's: 0.1 CPU seconds over the sampled span
+};
+
+const SamplingRow samplingRows[] = {
+    {"a quick refresh waits for the rest of the interval", 0.125, true, 1, 0.25, 40},
+    {"a refresh longer than the interval does not wait", 2, true, 0, 2, 5},
+    {"without a busy runner nothing waits", 0.125, false, 0, std::nullopt, std::nullopt},
+};
+
+TEST_F(SessionTest, CpuFiguresAreRatesBetweenTheRefreshsTwoReadings)
+{
+    for (const SamplingRow& row : samplingRows) {
+        SCOPED_TRACE(row.name);
+        SessionHarness session;
+        auto processesWith = [&](double workerSeconds) {
+            std::vector<ProcessInfoSnapshot> processes = {CoordinatorHarness::listener("busy-1", 201, 200)};
+            if (row.busy)
+                processes.push_back(session.h.worker("busy-1", 202, 201, workerSeconds));
+            return processes;
+        };
+        session.h.processes->setProcesses(processesWith(10));
+        bool refreshing = false;
+        // The first launchctl query stands for the refresh's work: time passes and the job runs on.
+        session.h.onCommand = [&](const CommandSpec&) {
+            if (std::exchange(refreshing, true))
+                return;
+            session.h.advance(row.refreshSeconds);
+            session.h.processes->setProcesses(processesWith(10.1));
+        };
+        ASSERT_EQ(session.run({"status", "--json"}), ExitStatus::success);
+        const auto json = nlohmann::json::parse(session.console.output);
+        EXPECT_EQ(*session.h.pauses, row.pauses);
+        if (!row.sampledSeconds) {
+            EXPECT_TRUE(json["cpuSampling"].is_null());
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(json["cpuSampling"]["seconds"].get<double>(), *row.sampledSeconds);
+        EXPECT_EQ(json["cpuSampling"]["to"], rfc3339(session.h.clock));
+        const auto& runner = json["runners"][1]; // the busy one, after the dropped
+        ASSERT_EQ(runner["name"], "busy-1");
+        EXPECT_NEAR(runner["cpuPercent"].get<double>(), *row.cpuPercent, 1e-9);
     }
 }
 
@@ -135,17 +188,31 @@ TEST_F(SessionTest, ARunnerIsNamedByItsId)
 
 TEST_F(SessionTest, CleaningARunnerEchoesEachProgressTextAndEndsWithTheSummary)
 {
-    s.h.onCommand = [this](const CommandSpec& command) {
+    const auto running = s.h.processes->listProcesses();
+    s.h.onCommand = [this, running](const CommandSpec& command) {
         if (command.arguments == stopIdle)
             s.h.processes->setProcesses({CoordinatorHarness::listener(SessionHarness::busy.name, 201, 200)});
+        if (command.arguments == CoordinatorHarness::startArguments(SessionHarness::idle))
+            s.h.processes->setProcesses(running);
     };
     ASSERT_EQ(s.run({"clean", "idle-1", "--yes"}), ExitStatus::success) << s.console.errors;
     EXPECT_TRUE(contains(s.console.output, "Clean idle-1\nIdle · octo/app\nFrees 150 MB\n3 of 4 sections")) << s.console.output;
     EXPECT_TRUE(contains(s.console.output, "Stopping idle-1 (1/1)\nWaiting for idle-1 to stop\nCleaning idle-1: app (1/1)\n"
-                                           "Restarting idle-1\nFreed 150 MB.\n"))
+                                           "Restarting idle-1\nWaiting for idle-1 to come back\nFreed 150 MB.\n"))
         << s.console.output;
     EXPECT_EQ(s.actionCommands(),
               (std::vector<Arguments>{stopIdle, CoordinatorHarness::startArguments(SessionHarness::idle)}));
+}
+
+// The start succeeds but no listener comes back: the clean is a failure, and says so.
+TEST_F(SessionTest, ACleanWhoseRunnerDoesNotComeBackExitsWithStatusOne)
+{
+    s.h.onCommand = [this](const CommandSpec& command) {
+        if (command.arguments == stopIdle)
+            s.h.processes->setProcesses({});
+    };
+    EXPECT_EQ(s.run({"clean", "idle-1", "--yes"}), ExitStatus::actionFailed);
+    EXPECT_EQ(s.console.errors, "Cleaned 150 MB, but failed to restart: idle-1.\n");
 }
 
 TEST_F(SessionTest, CleanIsRefusedForRunnersTheListOffersNoCleanFor)
@@ -200,7 +267,7 @@ TEST_F(SessionTest, RemoveTakesOnlyADroppedRunnerAndReportsTheCoordinatorsBanner
     // The plist is still there after svc.sh ran: the guard refuses and the folder stays.
     SessionHarness kept;
     EXPECT_EQ(kept.run({"remove", "dropped-1", "--yes"}), ExitStatus::actionFailed);
-    EXPECT_EQ(kept.console.errors, "Could not remove dropped-1.\n");
+    EXPECT_EQ(kept.console.errors, "Could not remove dropped-1: its service is still installed.\n");
     EXPECT_TRUE(kept.h.remover->trashed().empty());
 
     SessionHarness removed;

@@ -23,6 +23,7 @@ RunnerSnapshot busyRunner()
     runner.diskUsage = test::usage(1, 2, 3, 4, 5, 6);
     runner.diskUsage->keptLogsBytes = 7;
     runner.diskUsage->otherBytes = 8;
+    runner.diskUsageMeasuredAt = test::minutesBefore(testNow(), 4);
     runner.jobTitle = "CI / build";
     runner.identity = FileIdentity{2049, 77};
     return runner;
@@ -52,6 +53,7 @@ StatusView view()
     v.busyRunners = {busyRunner()};
     v.busyCPUPercentTotal = 12.5;
     v.busyMemoryBytesTotal = 420'000'000;
+    v.cpuSampling = CpuSamplingSpan{testNow() - std::chrono::milliseconds(312), testNow()};
     return v;
 }
 
@@ -73,7 +75,7 @@ TEST(StatusJsonTest, WritesEveryKeyInTheSchemaOrder)
          "cpuHistory": [10.0, 12.5],
          "diskUsage": {"checkoutsBytes": 1, "toolCacheBytes": 2, "actionsBytes": 3, "tempBytes": 4, "oldLogsBytes": 5,
                        "keptLogsBytes": 7, "binariesBytes": 6, "otherBytes": 8, "totalReclaimableBytes": 15,
-                       "totalBytes": 36},
+                       "totalBytes": 36, "measuredAt": "2026-03-01T09:26:00.000Z"},
          "jobTitle": "CI / build", "launchAgentLabel": "actions.runner.octo-org-build-tools.build-mac-1",
          "workFolderName": "_work", "identity": {"deviceID": 2049, "fileID": 77}, "isRegisteredOnGitHub": true,
          "statusText": "Busy · 2 h"},
@@ -82,7 +84,8 @@ TEST(StatusJsonTest, WritesEveryKeyInTheSchemaOrder)
          "crashLooping": false, "isStuck": false, "severityRank": 3, "cpuPercent": null, "memoryBytes": 0,
          "processCount": 0, "cpuHistory": [], "diskUsage": null, "jobTitle": null, "launchAgentLabel": null,
          "workFolderName": "_work", "identity": null, "isRegisteredOnGitHub": null, "statusText": "Not configured"}
-      ]})");
+      ],
+      "cpuSampling": {"from": "2026-03-01T09:29:59.688Z", "to": "2026-03-01T09:30:00.000Z", "seconds": 0.312}})");
     const Json actual = statusJson(view());
     EXPECT_EQ(actual, expected) << actual.dump(2);
 }
@@ -98,7 +101,8 @@ TEST(StatusJsonTest, WritesEachGitHubErrorWithItsOwnFields)
         {GitHubError::rateLimited(testNow()), R"({"kind":"rateLimited"})"},
         {GitHubError::other("HTTP 500"), R"({"kind":"other","message":"HTTP 500"})"},
         {GitHubError::ghNotInstalled(), R"({"kind":"ghNotInstalled"})"},
-        {GitHubError::signedOut(), R"({"kind":"signedOut"})"},
+        {GitHubError::signedOut(), R"({"kind":"signedOut","host":"github.com"})"},
+        {GitHubError::signedOut("ghe.example.com"), R"({"kind":"signedOut","host":"ghe.example.com"})"},
         {GitHubError::networkError(), R"({"kind":"networkError"})"},
     };
     for (const Row& row : rows) {

@@ -152,6 +152,39 @@ TEST(StatusReportTest, ReclaimSectionAppearsFromOneHundredMegabytes)
     }
 }
 
+TEST(StatusReportTest, AMeasurementReusedFromAnEarlierRunSaysHowOldItIs)
+{
+    StatusView v = emptyView();
+    v.refreshStartedAt = test::minutesBefore(testNow(), 0.1);
+    RunnerSnapshot reused = managedRunner("web-1", "1:1");
+    reused.diskUsage = test::usage(200'000'000, 0, 0, 0, 0);
+    reused.diskUsageMeasuredAt = test::minutesBefore(testNow(), 4.5);
+    RunnerSnapshot justReused = managedRunner("web-2", "1:2");
+    justReused.diskUsage = test::usage(1'000'000, 0, 0, 0, 0);
+    justReused.diskUsageMeasuredAt = test::minutesBefore(testNow(), 0.5);
+    RunnerSnapshot measuredNow = managedRunner("web-3", "1:3");
+    measuredNow.diskUsage = test::usage(2'000'000, 0, 0, 0, 0);
+    measuredNow.diskUsageMeasuredAt = testNow();
+    v.runners = {reused, justReused, measuredNow};
+    v.cleanableInactiveRunners = {reused};
+    v.reclaimableBytesTotal = 200'000'000;
+    EXPECT_EQ(statusReport(v),
+              "No jobs running\n"
+              "\n"
+              "Cache you can reclaim  1 inactive runner\n"
+              "  200 MB\n"
+              "  web-1  0.2  measured 4 min ago\n"
+              "  Review and clean 200 MB: corvanectl clean --inactive\n"
+              "\n"
+              "All 3 runners ›  GitHub: Connected\n"
+              "\n"
+              "All 3 runners\n"
+              "  NAME   STATUS  SIZE                        ID   COMMANDS\n"
+              "  web-1  Idle    200 MB, measured 4 min ago  1:1  clean, restart, stop\n"
+              "  web-2  Idle    1 MB, measured just now     1:2  clean, restart, stop\n"
+              "  web-3  Idle    2 MB                        1:3  clean, restart, stop\n");
+}
+
 TEST(StatusReportTest, ListOffersTheCommandsOfEachRunner)
 {
     StatusView v = emptyView();

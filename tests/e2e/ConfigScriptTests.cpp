@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -191,6 +193,38 @@ TEST_F(ConfigScript, RemoveNeedsATokenUnlessLocal)
     EXPECT_EQ(local.exitCode, 0) << local.err;
     for (const char* name : {".runner", ".credentials", ".credentials_rsaparams"})
         EXPECT_FALSE(fs::exists(folder("dropped") / name)) << name;
+}
+
+// As GitHub's runner: the credentials group goes only when a credentials file is there, the
+// settings group only when a settings file is; the other files of the folder stay.
+TEST_F(ConfigScript, LocalRemovalDeletesTheRegistrationFilesAsTheRunnerDoes)
+{
+    struct Row {
+        const char* name;
+        std::string runner;
+        std::vector<std::string> added;
+        std::vector<std::string> deletedFirst;
+        std::vector<std::string> removed;
+        std::vector<std::string> kept;
+    };
+    const Row rows[] = {
+        {"withMigratedCopies", "plain", {".runner_migrated", ".credentials_migrated"}, {},
+         {".runner", ".runner_migrated", ".credentials", ".credentials_migrated", ".credentials_rsaparams"}, {".env"}},
+        {"aKeyWithoutCredentials", "dropped", {}, {".credentials"}, {".runner"}, {".credentials_rsaparams", ".env"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const std::string& name : row.added)
+            std::ofstream(folder(row.runner) / name) << "{}";
+        for (const std::string& name : row.deletedFirst)
+            fs::remove(folder(row.runner) / name);
+        ToolRun run = config(row.runner, {"remove", "--local"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        for (const std::string& name : row.removed)
+            EXPECT_FALSE(fs::exists(folder(row.runner) / name)) << name;
+        for (const std::string& name : row.kept)
+            EXPECT_TRUE(fs::exists(folder(row.runner) / name)) << name;
+    }
 }
 
 } // namespace

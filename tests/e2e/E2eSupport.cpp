@@ -118,6 +118,11 @@ std::vector<std::string> ghGet(const std::string& path)
     return {"api", "--hostname", "github.com", "-H", "X-GitHub-Api-Version: 2022-11-28", path};
 }
 
+std::vector<std::string> ghList(const std::string& path)
+{
+    return {"api", "--paginate", "--hostname", "github.com", "-H", "X-GitHub-Api-Version: 2022-11-28", path};
+}
+
 std::vector<std::string> ghPost(const std::string& path)
 {
     return {"api", "-X", "POST", "--hostname", "github.com", "-H", "X-GitHub-Api-Version: 2022-11-28", path};

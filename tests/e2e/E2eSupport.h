@@ -59,6 +59,8 @@ ToolRun runTool(const std::vector<std::string>& argv, const std::filesystem::pat
 ToolRun launchctl(sim::Sandbox& sandbox, const std::vector<std::string>& args);
 ToolRun gh(sim::Sandbox& sandbox, const std::vector<std::string>& args, std::chrono::milliseconds timeout = patience);
 std::vector<std::string> ghGet(const std::string& path);
+// The runner list as the application reads it: every page.
+std::vector<std::string> ghList(const std::string& path);
 std::vector<std::string> ghPost(const std::string& path);
 std::string serviceTarget(sim::Sandbox& sandbox, const std::string& runner);
 

@@ -3,6 +3,9 @@
 
 #include "E2eSupport.h"
 
+#include "GitHubStore.h"
+#include "github/GitHubRecords.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -41,6 +44,7 @@ TEST_F(GhStandIn, AcceptsExactlyTheApplicationsArgumentLists)
     std::vector<std::vector<std::string>> accepted = {
         {"auth", "status", "--hostname", "github.com"},
         ghGet(runners),
+        ghList(runners),
         ghGet("repos/octo-org/build-tools/actions/runs?status=in_progress"),
         ghPost(runners + "/registration-token"),
         ghPost(runners + "/remove-token"),
@@ -63,6 +67,8 @@ TEST_F(GhStandIn, RefusesEveryOtherArgumentList)
         {"api", "-H", header, "--hostname", "github.com", runners},
         {"api", "--hostname", "github.com", "-H", header, runners, "--paginate"},
         {"api", "--hostname", "github.com", "-H", header, runners + "?per_page=100"},
+        ghList("repos/octo-org/build-tools/actions/runs?status=in_progress"),
+        ghList(runners + "?per_page=100"),
         {"api", "--hostname", "github.com", "-H", header, "/" + runners},
         {"api", "--hostname", "github.com", "-H", header, "repos/octo-org/build-tools/actions/runs"},
         {"api", "--hostname", "github.com", "-H", header, "repos/octo-org/build-tools/actions/runs/12x/jobs"},
@@ -95,6 +101,55 @@ TEST_F(GhStandIn, AnswersInGitHubsShapes)
     EXPECT_TRUE(token.at("token").is_string());
     EXPECT_TRUE(token.at("expires_at").is_string());
 }
+
+struct PagingRow {
+    const char* name;
+    std::size_t runners;
+    std::size_t pages; // with --paginate: 100 a page
+};
+
+void PrintTo(const PagingRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class GhStandInPaging : public GhStandIn, public ::testing::WithParamInterface<PagingRow> {
+protected:
+    // A repository of its own with that many runners registered.
+    static std::string fleetOf(std::size_t count)
+    {
+        const std::string repo = "octo-org/fleet-" + std::to_string(count);
+        sim::GitHubStore(sandbox().paths()).update([&](json& state) {
+            json fleet = {{"runners", json::array()}, {"runs", json::array()}, {"queue", json::array()}};
+            for (std::size_t index = 0; index < count; ++index)
+                fleet["runners"].push_back(sim::github::newRunner(sim::github::takeNextId(state), "fleet-" + std::to_string(index), {}));
+            state["repos"][repo] = fleet;
+        });
+        return "repos/" + repo + "/actions/runners";
+    }
+};
+
+TEST_P(GhStandInPaging, PagesAsGitHubDoes)
+{
+    const std::string path = fleetOf(GetParam().runners);
+    json firstPage = json::parse(gh(sandbox(), ghGet(path)).out);
+    EXPECT_EQ(firstPage.at("runners").size(), 30u); // GitHub's page size unless asked
+    EXPECT_EQ(firstPage.at("total_count"), GetParam().runners);
+
+    ToolRun all = gh(sandbox(), ghList(path));
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    std::size_t documents = 0;
+    for (auto at = all.out.find("\"total_count\""); at != std::string::npos; at = all.out.find("\"total_count\"", at + 1))
+        ++documents;
+    EXPECT_EQ(documents, GetParam().pages);
+    const auto listed = GitHubRunnersResponse::decodePages(
+        std::span(reinterpret_cast<const std::uint8_t*>(all.out.data()), all.out.size()));
+    EXPECT_EQ(listed.runners.size(), GetParam().runners);
+    EXPECT_TRUE(listed.isComplete());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, GhStandInPaging,
+                         ::testing::Values(PagingRow{"justPastOnePage", 31, 1}, PagingRow{"threePages", 250, 3}));
 
 TEST_F(GhStandIn, AnUnknownRepositoryOrRunIsNotFound)
 {

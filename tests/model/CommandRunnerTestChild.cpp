@@ -99,6 +99,14 @@ int run(const std::string& mode, int argc, char** argv)
         writeText(1, std::to_string(::getpid()));
         waitForever();
     }
+    if (mode == "flood-with-pid" && argc == 5) { // PIDFILE OUT ERR: writes its pid, then floods
+        FILE* pidFile = std::fopen(argv[2], "w");
+        if (pidFile == nullptr)
+            return 98;
+        std::fprintf(pidFile, "%d", int(::getpid()));
+        std::fclose(pidFile);
+        return flood(std::stoul(argv[3]), std::stoul(argv[4]));
+    }
     if (mode == "await-file" && argc == 3) {
         while (!std::filesystem::exists(argv[2]))
             ::usleep(10000);

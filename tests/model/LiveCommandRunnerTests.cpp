@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -118,6 +119,52 @@ TEST_F(LiveCommandRunnerTest, CapturesFiftyMegabytesFromBothStreams)
             if ((*stream)[i] != std::uint8_t(i % 251))
                 FAIL() << "byte " << i << " differs";
 }
+
+struct OutputLimitCase {
+    const char* name;
+    std::size_t outBytes;
+    std::size_t errBytes;
+    bool tooLarge;
+};
+
+void PrintTo(const OutputLimitCase& limitCase, std::ostream* out)
+{
+    *out << limitCase.name;
+}
+
+class LiveCommandRunnerOutputLimit : public LiveCommandRunnerTest, public ::testing::WithParamInterface<OutputLimitCase> {};
+
+TEST_P(LiveCommandRunnerOutputLimit, EndsAChildPrintingPastItAndFails)
+{
+    constexpr std::size_t limit = 1 << 20;
+    LiveCommandRunner runner(LiveCommandRunner::defaultTerminationGracePeriod, limit);
+    QTemporaryDir folder;
+    const std::string pidFile = folder.filePath("pid").toStdString();
+    const auto spec = childSpec({"flood-with-pid", pidFile, std::to_string(GetParam().outBytes), std::to_string(GetParam().errBytes)});
+    std::optional<CommandResult> result;
+    try {
+        result = awaitTask(runner.run(spec));
+    } catch (const CommandRunnerError& error) {
+        EXPECT_EQ(error, CommandRunnerError::outputTooLarge());
+    }
+    EXPECT_EQ(!result, GetParam().tooLarge);
+    if (result) {
+        EXPECT_EQ(result->stdout.size(), GetParam().outBytes);
+        EXPECT_EQ(result->stderr.size(), GetParam().errBytes);
+    }
+    QFile pid(QString::fromStdString(pidFile));
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(processExists(pid.readAll().toInt())); // ended and reaped
+}
+
+// "Endless" is far more than a child could write before it is ended.
+constexpr std::size_t endless = std::size_t(1) << 40;
+
+INSTANTIATE_TEST_SUITE_P(All, LiveCommandRunnerOutputLimit,
+                         ::testing::Values(OutputLimitCase{"bothStreamsAtTheLimit", 1 << 20, 1 << 20, false},
+                                           OutputLimitCase{"standardOutputPastIt", (1 << 20) + 1, 0, true},
+                                           OutputLimitCase{"standardErrorPastIt", 10, (1 << 20) + 1, true},
+                                           OutputLimitCase{"anEndlessStream", endless, 0, true}));
 
 TEST_F(LiveCommandRunnerTest, ReportsExitCodeAndBothStreams)
 {

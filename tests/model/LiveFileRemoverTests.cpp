@@ -1,4 +1,5 @@
 #include "services/LiveFileRemover.h"
+#include "services/Trash.h"
 
 #include "filesystem/SystemFileSystemReader.h"
 #include "safety/CleanupPlanBuilder.h"
@@ -12,6 +13,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <stdio.h>
 #include <thread>
 
@@ -246,10 +250,73 @@ TEST_F(TrashTest, AFailingTrashNeverDeletesOrStraysTheFolder)
     EXPECT_TRUE(fs::is_empty(workingFolder));
 }
 
+// The Trash is reached without following links and only by renaming: a link on the way, or a
+// Trash on another file system, leaves the folder where it is and nothing anywhere else.
+TEST_F(TrashTest, ALinkOnTheWayToTheTrashOrAnotherFileSystemLeavesTheFolderInPlace)
+{
+    struct Row {
+        const char* name;
+        fs::path link;   // made a link to `elsewhere`, if not empty
+        fs::path dataHome;
+        TrashFailure failure;
+    };
+    const fs::path elsewhere = temporary.path() / "elsewhere";
+    const fs::path otherDevice = fs::path("/dev/shm") / ("corvane-trash-" + std::to_string(::getpid()));
+    std::vector<Row> rows = {
+        {"the files folder is a link", trash / "files", home.path / ".local/share", TrashFailure::linkOnTheWay},
+        {"the info folder is a link", trash / "info", home.path / ".local/share", TrashFailure::linkOnTheWay},
+        {"the Trash is a link", trash, home.path / ".local/share", TrashFailure::linkOnTheWay},
+        {"a link on the way to the data folder", home.path / "linked", home.path / "linked/share", TrashFailure::linkOnTheWay},
+    };
+    struct stat device {}, here {};
+    if (::stat("/dev/shm", &device) == 0 && ::stat(root.c_str(), &here) == 0 && device.st_dev != here.st_dev)
+        rows.push_back({"the Trash on another file system", {}, otherDevice, TrashFailure::otherFileSystem});
+    const auto before = treeOf(root);
+    for (const Row& row : rows) {
+        fs::create_directories(elsewhere);
+        if (!row.link.empty()) {
+            fs::remove_all(row.link);
+            fs::create_directories(row.link.parent_path());
+            fs::create_directory_symlink(elsewhere, row.link);
+        }
+        testing::ScopedEnvironment environment;
+        environment.set("XDG_DATA_HOME", row.dataHome.native());
+        // Asked first, as a removal does before it changes anything, and then moving.
+        EXPECT_EQ(trashUnusableFor(root), row.failure) << row.name;
+        EXPECT_EQ(errorOf([&] { remover.trashRunnerFolder(removalOf(GitHubRunnerState::unregistered()), reader); }),
+                  FileRemoverError::trashFailed(row.failure))
+            << row.name;
+        EXPECT_EQ(treeOf(root), before) << row.name;
+        EXPECT_TRUE(fs::is_empty(elsewhere)) << row.name;
+        fs::remove_all(trash);
+        fs::remove_all(home.path / "linked");
+        fs::remove_all(elsewhere);
+    }
+    fs::remove_all(otherDevice);
+}
+
+TEST_F(TrashTest, ANameTakenInTheTrashGetsTheNextFreeOne)
+{
+    layOut(trash / "files/actions-runner", {"older"});
+    testing::writeFile(trash / "info/actions-runner.2.trashinfo", "taken");
+    EXPECT_EQ(errorOf([&] { remover.trashRunnerFolder(removalOf(GitHubRunnerState::unregistered()), reader); }),
+              std::nullopt);
+    EXPECT_TRUE(fs::exists(trash / "files/actions-runner/older"));
+    EXPECT_TRUE(fs::exists(trash / "files/actions-runner.3/.runner"));
+    std::ifstream info(trash / "info/actions-runner.3.trashinfo");
+    std::string header, path;
+    std::getline(info, header);
+    std::getline(info, path);
+    EXPECT_EQ(header, "[Trash Info]");
+    EXPECT_EQ(path, "Path=" + root.native());
+}
+
 TEST_F(TrashTest, CreatesAMissingDataFolderForTheTrash)
 {
     testing::ScopedEnvironment environment;
     environment.set("XDG_DATA_HOME", (temporary.path() / "fresh/account/share").native());
+    EXPECT_EQ(trashUnusableFor(root), std::nullopt);
+    EXPECT_FALSE(fs::exists(temporary.path() / "fresh")); // asking makes nothing
     EXPECT_EQ(errorOf([&] { remover.trashRunnerFolder(removalOf(GitHubRunnerState::unregistered()), reader); }),
               std::nullopt);
     EXPECT_TRUE(fs::exists(temporary.path() / "fresh/account/share/Trash/files/actions-runner/.runner"));

@@ -38,7 +38,7 @@ Arguments apiPost(const std::string& path)
 }
 
 const Arguments authArguments = {"auth", "status", "--hostname", "github.com"};
-const Arguments runnersArguments = apiGet("runners");
+const Arguments runnersArguments = {"api", "--paginate", "--hostname", "github.com", "-H", header, apiPrefix + "runners"};
 const Arguments runsArguments = apiGet("runs?status=in_progress");
 const Arguments registrationArguments = apiPost("runners/registration-token");
 const Arguments removalArguments = apiPost("runners/remove-token");
@@ -65,7 +65,7 @@ TEST_F(LiveGitHubClientTest, WithoutGhNothingRuns)
 {
     files_->remove(gh);
     auto github = client();
-    EXPECT_EQ(awaitTask(github.authStatus()), GitHubError::ghNotInstalled());
+    EXPECT_EQ(awaitTask(github.authStatus("github.com")), GitHubError::ghNotInstalled());
     EXPECT_EQ(awaitTask(github.listRunners(slug())), (GitHubResult<std::vector<GitHubRunner>>(GitHubError::ghNotInstalled())));
     EXPECT_EQ(awaitTask(github.jobTitles(slug())), JobTitles{});
     EXPECT_EQ(awaitTask(github.registrationToken(slug())), GitHubResult<std::string>(GitHubError::ghNotInstalled()));
@@ -76,8 +76,8 @@ TEST_F(LiveGitHubClientTest, WithoutGhNothingRuns)
 TEST_F(LiveGitHubClientTest, AnOverrideReplacesTheSearch)
 {
     files_->addFile("/sim/bin/gh");
-    EXPECT_EQ(awaitTask(client("/sim/bin/missing-gh").authStatus()), GitHubError::ghNotInstalled());
-    EXPECT_EQ(awaitTask(client("/sim/bin/gh").authStatus()), std::nullopt);
+    EXPECT_EQ(awaitTask(client("/sim/bin/missing-gh").authStatus("github.com")), GitHubError::ghNotInstalled());
+    EXPECT_EQ(awaitTask(client("/sim/bin/gh").authStatus("github.com")), std::nullopt);
     ASSERT_EQ(runner_->received().size(), 1u);
     EXPECT_EQ(runner_->received()[0].executableURL, "/sim/bin/gh");
 }
@@ -85,7 +85,7 @@ TEST_F(LiveGitHubClientTest, AnOverrideReplacesTheSearch)
 TEST_F(LiveGitHubClientTest, RunsEachPlanFieldByField)
 {
     auto github = client();
-    awaitTask(github.authStatus());
+    awaitTask(github.authStatus("github.com"));
     awaitTask(github.listRunners(slug()));
     const std::vector<CommandSpec> expected = {
         {gh, authArguments, {}, std::nullopt, 15},
@@ -94,10 +94,30 @@ TEST_F(LiveGitHubClientTest, RunsEachPlanFieldByField)
     EXPECT_EQ(runner_->received(), expected);
 }
 
+TEST_F(LiveGitHubClientTest, ASignInAnswerPastWhatIsKeptIsInvalid)
+{
+    runner_->respond(authArguments, CommandRunnerError::outputTooLarge());
+    EXPECT_EQ(awaitTask(client().authStatus("github.com")), GitHubError::other("Invalid answer from gh"));
+}
+
+TEST_F(LiveGitHubClientTest, AnEnterpriseRepositoryIsAskedOfItsOwnHost)
+{
+    const auto enterprise = *RepoSlug::make("corp", "app", "ghe.example.com");
+    const Arguments signIn = {"auth", "status", "--hostname", "ghe.example.com"};
+    const Arguments list = {"api", "--paginate", "--hostname", "ghe.example.com", "-H", header, "repos/corp/app/actions/runners"};
+    runner_->respond(signIn, ScriptedCommandRunner::failure(1, "You are not logged into any GitHub hosts. Run gh auth login"));
+    runner_->respond(list, ScriptedCommandRunner::failure(1, "gh: Bad credentials (HTTP 401)"));
+    auto github = client();
+    EXPECT_EQ(awaitTask(github.authStatus("ghe.example.com")), GitHubError::signedOut("ghe.example.com"));
+    EXPECT_EQ(awaitTask(github.listRunners(enterprise)),
+              GitHubResult<std::vector<GitHubRunner>>(GitHubError::signedOut("ghe.example.com")));
+    EXPECT_EQ(runner_->receivedArguments(), (std::vector<Arguments>{signIn, list}));
+}
+
 TEST_F(LiveGitHubClientTest, SignInCheckReportsTheHostInNeedsAdmin)
 {
     runner_->respond(authArguments, ScriptedCommandRunner::failure(1, "HTTP 404: Not Found"));
-    EXPECT_EQ(awaitTask(client().authStatus()), GitHubError::needsAdmin("github.com"));
+    EXPECT_EQ(awaitTask(client().authStatus("github.com")), GitHubError::needsAdmin("github.com"));
 }
 
 TEST_F(LiveGitHubClientTest, ListsRunnersInGitHubsOrder)
@@ -111,6 +131,16 @@ TEST_F(LiveGitHubClientTest, ListsRunnersInGitHubsOrder)
     };
     EXPECT_EQ(awaitTask(client().listRunners(slug())), GitHubResult<std::vector<GitHubRunner>>(expected));
     EXPECT_EQ(runner_->receivedArguments(), std::vector<Arguments>{runnersArguments});
+}
+
+TEST_F(LiveGitHubClientTest, ListsRunnersOfEveryPage)
+{
+    runner_->respond(runnersArguments, ScriptedCommandRunner::success(
+        R"({"total_count":2,"runners":[{"id":23,"name":"a","status":"online","busy":false,"labels":[]}]})"
+        R"({"total_count":2,"runners":[{"id":7,"name":"b","status":"offline","busy":false,"labels":[]}]})"));
+    auto listed = awaitTask(client().listRunners(slug()));
+    ASSERT_TRUE(std::holds_alternative<std::vector<GitHubRunner>>(listed));
+    EXPECT_EQ(std::get<std::vector<GitHubRunner>>(listed).size(), 2u);
 }
 
 struct FailureCase {
@@ -145,6 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"timed out with exit 0", ScriptedCommandRunner::timedOut(0), GitHubError::networkError(),
                     GitHubError::networkError()},
         FailureCase{"timed out", ScriptedCommandRunner::timedOut(), GitHubError::networkError(), GitHubError::networkError()},
+        FailureCase{"output past what is kept", CommandRunnerError::outputTooLarge(),
+                    GitHubError::other("Invalid JSON from GitHub"), GitHubError::other("Invalid token JSON")},
         FailureCase{"launch failed", CommandRunnerError::launchFailed(), GitHubError::networkError(),
                     GitHubError::networkError()},
         FailureCase{"relative path", CommandRunnerError::relativeExecutablePath(), GitHubError::networkError(),
@@ -160,6 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
                     GitHubError::other("Invalid token JSON")},
         FailureCase{"JSON of the wrong shape", ScriptedCommandRunner::success(R"({"runners": [{"id": 1}], "token": 5})"),
                     GitHubError::other("Invalid JSON from GitHub"), GitHubError::other("Invalid token JSON")},
+        FailureCase{"a runner list short of its total", ScriptedCommandRunner::success(
+                        R"({"total_count": 31, "runners": [{"id":1,"name":"a","status":"online","busy":false,"labels":[]}]})"),
+                    GitHubError::other("Incomplete runner list from GitHub"), GitHubError::other("Invalid token JSON")},
+        FailureCase{"a runner list without its total", ScriptedCommandRunner::success(R"({"runners": []})"),
+                    GitHubError::other("Incomplete runner list from GitHub"), GitHubError::other("Invalid token JSON")},
         FailureCase{"empty output", ScriptedCommandRunner::success(""), GitHubError::other("Invalid JSON from GitHub"),
                     GitHubError::other("Invalid token JSON")}));
 
@@ -256,7 +293,7 @@ TEST_F(LiveGitHubClientTest, JobTitlesAreEmptyWhenTheRunsCannotBeRead)
 
 TEST_F(LiveGitHubClientTest, AnOperationOutlivesItsClient)
 {
-    runner_->respond(runnersArguments, ScriptedCommandRunner::success(R"({"runners": []})"));
+    runner_->respond(runnersArguments, ScriptedCommandRunner::success(R"({"total_count": 0, "runners": []})"));
     auto github = std::make_unique<LiveGitHubClient>(runner_, files_);
     auto pending = github->listRunners(slug());
     github.reset();

@@ -1,5 +1,6 @@
 #include "GuardedInMemoryRemover.h"
 
+#include "filesystem/RegistrationFiles.h"
 #include "model/CleanSteps.h"
 #include "safety/CleanupGuard.h"
 #include "safety/RemovalGuard.h"
@@ -31,6 +32,18 @@ void GuardedInMemoryRemover::failTrashOf(const std::string& path)
 {
     std::lock_guard lock(mutex_);
     failingTrash_.insert(path);
+}
+
+void GuardedInMemoryRemover::makeTrashUnusable(TrashFailure failure)
+{
+    std::lock_guard lock(mutex_);
+    unusableTrash_ = failure;
+}
+
+std::optional<TrashFailure> GuardedInMemoryRemover::trashUnusableFor(const std::filesystem::path&) const
+{
+    std::lock_guard lock(mutex_);
+    return unusableTrash_;
 }
 
 std::vector<std::string> GuardedInMemoryRemover::deleted() const
@@ -75,18 +88,61 @@ std::int64_t GuardedInMemoryRemover::deleteCleanupItem(const CleanupCheckInput& 
 
 void GuardedInMemoryRemover::trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const
 {
-    const bool approved = RemovalGuard::validate(input, fileReader).isApproved();
+    const std::optional<RemovalRefusalReason> refusal = RemovalGuard::validate(input, fileReader).refusalReason();
     std::lock_guard lock(mutex_);
     const std::string path = input.rootURL.string();
-    if (!approved) {
+    if (refusal) {
         ++refusals_;
-        throw std::runtime_error("removal refused");
+        throw FileRemoverError::removalRefused(*refusal);
     }
     if (failingTrash_.contains(path))
-        throw std::runtime_error("trash failed");
+        throw FileRemoverError::trashFailed();
+    if (unusableTrash_)
+        throw FileRemoverError::trashFailed(*unusableTrash_);
     if (!stickyFolders_.contains(path))
         fileSystem_.remove(path);
     trashed_.push_back(path);
+}
+
+namespace {
+
+template <class Step>
+void forEachRegistrationFile(const std::filesystem::path& runnerRoot, Step step)
+{
+    for (std::string_view file : RegistrationFiles::all) {
+        const std::string path = (runnerRoot / std::string(file)).string();
+        step(path, (runnerRoot / RegistrationFiles::setAsideName(file)).string());
+    }
+}
+
+} // namespace
+
+bool GuardedInMemoryRemover::setAsideRegistration(const std::filesystem::path& runnerRoot) const
+{
+    std::lock_guard lock(mutex_);
+    forEachRegistrationFile(runnerRoot, [this](const std::string& path, const std::string& aside) {
+        if (fileSystem_.fileExists(path))
+            fileSystem_.renameFile(path, aside);
+    });
+    return true;
+}
+
+bool GuardedInMemoryRemover::putBackRegistration(const std::filesystem::path& runnerRoot) const
+{
+    std::lock_guard lock(mutex_);
+    forEachRegistrationFile(runnerRoot, [this](const std::string& path, const std::string& aside) {
+        if (fileSystem_.fileExists(aside))
+            fileSystem_.renameFile(aside, path);
+    });
+    return true;
+}
+
+void GuardedInMemoryRemover::discardSetAsideRegistration(const std::filesystem::path& runnerRoot) const
+{
+    std::lock_guard lock(mutex_);
+    forEachRegistrationFile(runnerRoot, [this](const std::string&, const std::string& aside) {
+        fileSystem_.remove(aside);
+    });
 }
 
 } // namespace corvane::testing

@@ -26,6 +26,8 @@ public:
     void leaveInPlaceOnTrash(const std::string& path);
     // The approved move to the Trash of this folder fails.
     void failTrashOf(const std::string& path);
+    // The Trash cannot take any folder, for this reason (asked before a removal changes anything).
+    void makeTrashUnusable(TrashFailure failure);
 
     std::vector<std::string> deleted() const;
     std::vector<std::string> trashed() const;
@@ -34,6 +36,11 @@ public:
     // Frees what the measurement counts for the item.
     std::int64_t deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const override;
     void trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const override;
+    std::optional<TrashFailure> trashUnusableFor(const std::filesystem::path& folder) const override;
+    // Renames in the in-memory file system, as the live remover does on disk.
+    bool setAsideRegistration(const std::filesystem::path& runnerRoot) const override;
+    bool putBackRegistration(const std::filesystem::path& runnerRoot) const override;
+    void discardSetAsideRegistration(const std::filesystem::path& runnerRoot) const override;
 
 private:
     InMemoryFileSystem& fileSystem_;
@@ -42,6 +49,7 @@ private:
     std::map<std::string, std::string> partlyFailingDeletes_;
     std::set<std::string> stickyFolders_;
     std::set<std::string> failingTrash_;
+    std::optional<TrashFailure> unusableTrash_;
     mutable std::vector<std::string> deleted_;
     mutable std::vector<std::string> trashed_;
     mutable int refusals_ = 0;

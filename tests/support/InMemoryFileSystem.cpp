@@ -87,6 +87,15 @@ InMemoryFileSystem& InMemoryFileSystem::remove(const std::string& rawPath)
     return *this;
 }
 
+InMemoryFileSystem& InMemoryFileSystem::renameFile(const std::string& from, const std::string& to)
+{
+    const Node moved = nodes_.at(key(from));
+    remove(from);
+    remove(to);
+    insert(to, moved).identity = moved.identity;
+    return *this;
+}
+
 InMemoryFileSystem& InMemoryFileSystem::renewIdentity(const std::string& path)
 {
     nodes_.at(key(path)).identity = FileIdentity{1, nextFileID_++};

@@ -31,6 +31,8 @@ public:
     InMemoryFileSystem& addFile(const std::string& path, std::int64_t allocatedSize = 0, std::string data = {});
     InMemoryFileSystem& addLink(const std::string& path, const std::string& target);
     InMemoryFileSystem& remove(const std::string& path); // the item and everything below it
+    // Moves a file or link to another path, keeping its identity, over whatever was there.
+    InMemoryFileSystem& renameFile(const std::string& from, const std::string& to);
     // Gives the item a new identity, as a folder deleted and made again at the same path would have.
     InMemoryFileSystem& renewIdentity(const std::string& path);
     InMemoryFileSystem& setIdentity(const std::string& path, FileIdentity identity);

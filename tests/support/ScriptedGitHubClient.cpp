@@ -50,10 +50,12 @@ void ScriptedGitHubClient::setRemoveToken(const RepoSlug& repo, GitHubResult<std
 
 // None of these is a coroutine itself: the call is recorded and the answer chosen before anything
 // suspends, so the answer is the script as it stood when the call was made.
-QCoro::Task<std::optional<GitHubError>> ScriptedGitHubClient::authStatus()
+QCoro::Task<std::optional<GitHubError>> ScriptedGitHubClient::authStatus(std::string host)
 {
     calls_.push_back({"authStatus", std::nullopt});
-    return answer(authStatus_);
+    signInHosts_.push_back(host);
+    const auto forHost = authStatusByHost_.find(host);
+    return answer(forHost != authStatusByHost_.end() ? forHost->second : authStatus_);
 }
 
 QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> ScriptedGitHubClient::listRunners(RepoSlug repo)

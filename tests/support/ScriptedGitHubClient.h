@@ -21,15 +21,22 @@ public:
     };
 
     void setAuthStatus(std::optional<GitHubError> status) { authStatus_ = std::move(status); }
+    // The sign-in check's answer for one host only.
+    void setAuthStatus(const std::string& host, std::optional<GitHubError> status)
+    {
+        authStatusByHost_.insert_or_assign(host, std::move(status));
+    }
     void setRunners(const RepoSlug& repo, GitHubResult<std::vector<GitHubRunner>> runners);
     void setJobTitles(const RepoSlug& repo, JobTitles titles);
     void setRegistrationToken(const RepoSlug& repo, GitHubResult<std::string> token);
     void setRemoveToken(const RepoSlug& repo, GitHubResult<std::string> token);
 
     const std::vector<Call>& calls() const { return calls_; }
+    // The host of every sign-in check, in order.
+    const std::vector<std::string>& signInHosts() const { return signInHosts_; }
     void clearCalls() { calls_.clear(); }
 
-    QCoro::Task<std::optional<GitHubError>> authStatus() override;
+    QCoro::Task<std::optional<GitHubError>> authStatus(std::string host) override;
     QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> listRunners(RepoSlug repo) override;
     QCoro::Task<JobTitles> jobTitles(RepoSlug repo) override;
     QCoro::Task<GitHubResult<std::string>> registrationToken(RepoSlug repo) override;
@@ -37,6 +44,8 @@ public:
 
 private:
     std::optional<GitHubError> authStatus_;
+    std::unordered_map<std::string, std::optional<GitHubError>> authStatusByHost_;
+    std::vector<std::string> signInHosts_;
     std::unordered_map<RepoSlug, GitHubResult<std::vector<GitHubRunner>>> runners_;
     std::unordered_map<RepoSlug, JobTitles> jobTitles_;
     std::unordered_map<RepoSlug, GitHubResult<std::string>> registrationTokens_;

@@ -119,6 +119,26 @@ TEST_F(ConfirmScreensTest, RemovalShowsTheWholeFolderAndRefusesABusyRunner)
     EXPECT_EQ(testing::textOf(busyView, "remove.size"), "0 MB");
 }
 
+TEST_F(ConfirmScreensTest, WhileAnActionRunsQuitSaysItWaitsForIt)
+{
+    QuitConfirmView screen(true, cancel, confirm);
+    auto* note = screen.findChild<QWidget*>("quit.waitNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisibleTo(&screen));
+    EXPECT_EQ(screen.confirmButton()->text().toStdString(), "Quit when done");
+    EXPECT_TRUE(screen.confirmButton()->isEnabled());
+
+    QTest::mouseClick(screen.confirmButton(), Qt::LeftButton);
+    EXPECT_EQ(confirms, 1);
+    EXPECT_EQ(screen.confirmButton()->text().toStdString(), "Quitting when done");
+    EXPECT_FALSE(screen.confirmButton()->isEnabled());
+
+    screen.setRunning(false);
+    EXPECT_FALSE(note->isVisibleTo(&screen));
+    EXPECT_EQ(screen.confirmButton()->text().toStdString(), "Quit");
+    EXPECT_TRUE(screen.confirmButton()->isEnabled());
+}
+
 TEST_F(ConfirmScreensTest, ReinstateShowsTheDetailsAndEditsTheLabelsText)
 {
     RunnerSetup organisation{"org-runner"};
@@ -172,7 +192,7 @@ std::unique_ptr<ConfirmationScreen> service(const RunnerSnapshot& r, std::functi
 }
 std::unique_ptr<ConfirmationScreen> quit(const RunnerSnapshot&, std::function<void()> c, std::function<void()> f)
 {
-    return std::make_unique<QuitConfirmView>(c, f);
+    return std::make_unique<QuitConfirmView>(false, c, f);
 }
 
 class KeyboardCases : public ConfirmScreensTest, public ::testing::WithParamInterface<KeyCase> {};

@@ -224,6 +224,29 @@ TEST_F(PopoverRootTest, DroppedRunnersAreCountedInTheBadgeAndOfferReinstateAndRe
     EXPECT_EQ(reinstate->labelsField()->text().toStdString(), "self-hosted,arm64");
 }
 
+TEST_F(PopoverRootTest, TheRemovalConfirmationFollowsTheRunnerAsItIsNow)
+{
+    RunnerSetup gone{"gone-1"};
+    gone.registeredOnGitHub = false;
+    machine.add(gone);
+    machine.publish();
+    open();
+    vm().setScreen(Screen::removeConfirm(machine.snapshot("gone-1")));
+    testing::settle();
+    auto* screen = qobject_cast<RemoveConfirmView*>(root->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->confirmButton()->isEnabled());
+
+    machine.setState("gone-1", State::busy);
+    machine.publish();
+    EXPECT_EQ(root->currentScreen(), screen);
+    EXPECT_FALSE(screen->confirmButton()->isEnabled());
+
+    machine.setState("gone-1", State::idle);
+    machine.publish();
+    EXPECT_TRUE(screen->confirmButton()->isEnabled());
+}
+
 TEST_F(PopoverRootTest, ARunnersNameIsAlwaysOneLine)
 {
     RunnerSetup forged{"gone-1\nFrees 0 MB \u00b7 nothing will be deleted\u202e"};

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace corvane {
@@ -205,6 +207,39 @@ TEST_F(TooltipLayerTest, APinSurvivesARefreshOfItsElementButNotItsDisappearance)
     testing::settle();
     EXPECT_EQ(root->tooltipState().tappedID(), std::nullopt);
     EXPECT_FALSE(bubble()->isVisible());
+}
+
+TEST_F(TooltipLayerTest, ACleanableRunnersTooltipSaysHowOldItsMeasurementIsWhenItShows)
+{
+    RunnerSetup idle{"web-idle"};
+    idle.disk.checkoutsBytes = 200'000'000;
+    const QString id = "legend." + QString::fromStdString(machine.add(idle));
+    machine.publish();
+    testing::settle();
+    QWidget* entry = element(id);
+    ASSERT_NE(entry, nullptr);
+    enter(entry);
+    testing::settle();
+    EXPECT_EQ(bubble()->text().toStdString(), "web-idle · measured just now");
+    leave(entry);
+
+    // The reclaim section is not built again (nothing it shows changed), yet the age is current.
+    machine.clock += std::chrono::minutes(4);
+    machine.publish();
+    testing::settle();
+    ASSERT_EQ(element(id), entry);
+    enter(entry);
+    testing::settle();
+    EXPECT_EQ(bubble()->text().toStdString(), "web-idle · measured 4 min ago");
+    EXPECT_EQ(entry->toolTip().toStdString(), "web-idle · measured 4 min ago");
+    leave(entry);
+
+    // The all-runners list's size carries the age alone.
+    machine.viewModel().setScreen(PopoverViewModel::Screen::allRunners());
+    testing::settle();
+    QWidget* size = element("size." + id.mid(int(std::strlen("legend."))));
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->toolTip().toStdString(), "measured 4 min ago");
 }
 
 TEST(TooltipAttachment, WithoutTapAClickLeavesThePinAloneAndWithoutStateOnlyTheToolTipRemains)

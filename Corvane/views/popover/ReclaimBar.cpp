@@ -1,6 +1,6 @@
 #include "views/popover/ReclaimBar.h"
 
-#include "views/tooltip/RunnerTooltipAttachment.h"
+#include "views/tooltip/DiskAgeTooltip.h"
 #include "views/widgets/RunnerName.h"
 #include "views/widgets/ViewStyle.h"
 
@@ -23,7 +23,8 @@ constexpr double minimumSegmentWidth = 4;
 
 } // namespace
 
-ReclaimBar::ReclaimBar(const std::vector<RunnerSnapshot>& runners, QWidget* parent) : QWidget(parent), runners_(runners)
+ReclaimBar::ReclaimBar(const std::vector<RunnerSnapshot>& runners, PopoverViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), runners_(runners)
 {
     setObjectName(QStringLiteral("popover.reclaimBar"));
     setFixedHeight(height);
@@ -32,8 +33,8 @@ ReclaimBar::ReclaimBar(const std::vector<RunnerSnapshot>& runners, QWidget* pare
         bytes_.push_back(reclaimableBytes(runner));
         auto* area = new QWidget(this);
         area->setObjectName(QStringLiteral("popover.reclaimSegment.") + QString::fromStdString(runner.id));
-        const QString name = ui::displayName(runner);
-        attachRunnerTooltip(area, name, QStringLiteral("bar.") + QString::fromStdString(runner.id), true);
+        attachRunnerTooltip(area, diskAgeTooltip(runner, viewModel, ui::displayName(runner)),
+                            QStringLiteral("bar.") + QString::fromStdString(runner.id), true);
         areas_.push_back(area);
     }
 }

@@ -11,6 +11,8 @@
 
 namespace corvane {
 
+class PopoverViewModel;
+
 // The reclaim section's stacked bar: one segment per cleanable runner, in list order, 2 points
 // apart, each at least 4 points wide so every runner stays visible, clipped to a capsule. Each
 // segment carries its runner's tooltip.
@@ -19,7 +21,7 @@ class ReclaimBar : public QWidget {
 public:
     static constexpr int height = 8;
 
-    explicit ReclaimBar(const std::vector<RunnerSnapshot>& runners, QWidget* parent = nullptr);
+    ReclaimBar(const std::vector<RunnerSnapshot>& runners, PopoverViewModel& viewModel, QWidget* parent = nullptr);
 
     // The twenty palette colours, by position modulo 20; a runner GitHub dropped is orange.
     static QColor paletteColor(std::size_t position);

@@ -3,7 +3,7 @@
 
 #include "state/RunnerFormatting.h"
 #include "views/popover/ReclaimBar.h"
-#include "views/tooltip/RunnerTooltipAttachment.h"
+#include "views/tooltip/DiskAgeTooltip.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/Decorations.h"
@@ -59,7 +59,7 @@ QGridLayout* legendGrid()
     return grid;
 }
 
-QWidget* legend(const PopoverViewModel::RunnerList& runners, const QPalette& palette)
+QWidget* legend(const PopoverViewModel::RunnerList& runners, PopoverViewModel& viewModel, const QPalette& palette)
 {
     auto* block = new QWidget;
     QGridLayout* grid = legendGrid();
@@ -72,7 +72,8 @@ QWidget* legend(const PopoverViewModel::RunnerList& runners, const QPalette& pal
         QWidget* entry = legendEntry(new ui::Swatch(ui::Swatch::Shape::roundedSquare, ReclaimBar::colorOf(runner, index, palette), 8),
                                      new TextView(name, ui::textFont(12), Tone::primary, TextView::Layout::truncateMiddle), figure);
         entry->setObjectName(QStringLiteral("popover.legend.") + QString::fromStdString(runner.id));
-        attachRunnerTooltip(entry, name, QStringLiteral("legend.") + QString::fromStdString(runner.id), true);
+        attachRunnerTooltip(entry, diskAgeTooltip(runner, viewModel, name),
+                            QStringLiteral("legend.") + QString::fromStdString(runner.id), true);
         grid->addWidget(entry, static_cast<int>(index / 2), static_cast<int>(index % 2));
     }
     return block;
@@ -108,8 +109,8 @@ QWidget* reclaimSection(PopoverViewModel& viewModel)
     auto* totalView = new TextView(totalText, ui::textFont(26, QFont::Bold), Tone::primary);
     totalView->setObjectName(QStringLiteral("popover.reclaimTotal"));
     card->stack()->addWidget(totalView);
-    card->stack()->addWidget(new ReclaimBar(runners));
-    card->stack()->addWidget(legend(runners, card->palette()));
+    card->stack()->addWidget(new ReclaimBar(runners, viewModel));
+    card->stack()->addWidget(legend(runners, viewModel, card->palette()));
     auto* review = new ui::Button(QStringLiteral("Review and clean ") + totalText, ui::Button::Kind::bordered,
                                   ui::Button::Size::large);
     review->setFullWidth(true);

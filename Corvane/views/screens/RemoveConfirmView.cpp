@@ -36,17 +36,31 @@ RemoveConfirmView::RemoveConfirmView(RunnerSnapshot runner, bool isRunning, std:
     refresh();
 }
 
-QWidget* RemoveConfirmView::trashCard() const
+namespace {
+
+QString folderSizeText(const RunnerSnapshot& runner)
+{
+    return QString::fromStdString(RunnerFormatting::formatSize(runner.diskUsage ? runner.diskUsage->totalBytes() : 0));
+}
+
+} // namespace
+
+void RemoveConfirmView::setRunner(RunnerSnapshot runner)
+{
+    runner_ = std::move(runner);
+    size_->setText(folderSizeText(runner_));
+    refresh();
+}
+
+QWidget* RemoveConfirmView::trashCard()
 {
     auto* card = new ui::Card(ui::CardLook::tinted(Tone::red), QMargins(14, 14, 14, 14), 4);
     auto* heading = new TextView(QStringLiteral("Moves to the Trash"), ui::textFont(12), Tone::red);
     heading->setTonePercent(85);
     card->stack()->addWidget(heading);
-    const std::int64_t bytes = runner_.diskUsage ? runner_.diskUsage->totalBytes() : 0;
-    auto* size = new TextView(QString::fromStdString(RunnerFormatting::formatSize(bytes)), ui::textFont(30, QFont::Bold),
-                              Tone::primary);
-    size->setObjectName(QStringLiteral("remove.size"));
-    card->stack()->addWidget(size);
+    size_ = new TextView(folderSizeText(runner_), ui::textFont(30, QFont::Bold), Tone::primary);
+    size_->setObjectName(QStringLiteral("remove.size"));
+    card->stack()->addWidget(size_);
     auto* path = new TextView(QString::fromStdString(runner_.rootURL.string()), ui::monospacedFont(12), Tone::primary,
                               TextView::Layout::truncateMiddle);
     path->setObjectName(QStringLiteral("remove.path"));

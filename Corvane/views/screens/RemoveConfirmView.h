@@ -9,7 +9,8 @@
 namespace corvane {
 
 // Confirms removing a runner GitHub dropped: its service is uninstalled and its folder goes to the
-// Trash. Command+Delete confirms; a busy runner cannot be removed.
+// Trash. Command+Delete confirms; a busy runner cannot be removed. The screen follows the runner's
+// current snapshot (setRunner), so a runner that became busy meanwhile cannot be confirmed.
 class RemoveConfirmView : public ConfirmationScreen {
     Q_OBJECT
 public:
@@ -17,13 +18,17 @@ public:
                       std::function<void()> onConfirm, const PlatformTexts& texts = PlatformTexts(),
                       QWidget* parent = nullptr);
 
+    const RunnerSnapshot& runner() const { return runner_; }
+    // The runner's snapshot as the coordinator publishes it now.
+    void setRunner(RunnerSnapshot runner);
 
 private:
-    QWidget* trashCard() const;
+    QWidget* trashCard();
     QWidget* whatHappensCard(const PlatformTexts& texts) const;
     void refresh() override;
 
     RunnerSnapshot runner_;
+    ui::TextView* size_ = nullptr;
 };
 
 } // namespace corvane

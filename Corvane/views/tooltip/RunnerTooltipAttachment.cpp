@@ -11,17 +11,33 @@ namespace corvane {
 RunnerTooltipAttachment* RunnerTooltipAttachment::attach(QWidget* element, const QString& text, const QString& id,
                                                          bool allowTap)
 {
-    return new RunnerTooltipAttachment(element, text, id, allowTap);
+    return new RunnerTooltipAttachment(element, [text] { return text; }, id, allowTap);
 }
 
-RunnerTooltipAttachment::RunnerTooltipAttachment(QWidget* element, const QString& text, const QString& id, bool allowTap)
-    : QObject(element), element_(element), text_(text), id_(id), allowTap_(allowTap)
+RunnerTooltipAttachment* RunnerTooltipAttachment::attach(QWidget* element, TextProvider text, const QString& id,
+                                                         bool allowTap)
 {
-    element->setToolTip(text);
-    element->setAccessibleDescription(text);
+    return new RunnerTooltipAttachment(element, std::move(text), id, allowTap);
+}
+
+RunnerTooltipAttachment::RunnerTooltipAttachment(QWidget* element, TextProvider text, const QString& id, bool allowTap)
+    : QObject(element), element_(element), provider_(std::move(text)), id_(id), allowTap_(allowTap)
+{
+    readText();
     element->installEventFilter(this);
     if (element->isVisible())
         publish();
+}
+
+bool RunnerTooltipAttachment::readText()
+{
+    QString text = provider_();
+    if (text == text_)
+        return false;
+    text_ = std::move(text);
+    element_->setToolTip(text_);
+    element_->setAccessibleDescription(text_);
+    return true;
 }
 
 RunnerTooltipAttachment::~RunnerTooltipAttachment() { withdraw(); }
@@ -49,12 +65,16 @@ bool RunnerTooltipAttachment::eventFilter(QObject*, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Show:
+        readText();
         publish();
         break;
     case QEvent::Hide:
         withdraw();
         break;
     case QEvent::Enter:
+        if (readText() && element_->isVisible())
+            publish();
+        [[fallthrough]];
     case QEvent::Leave:
         if (RunnerTooltipState* found = state())
             found->hoverChanged(id_, event->type() == QEvent::Enter);

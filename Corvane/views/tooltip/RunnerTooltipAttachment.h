@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace corvane {
@@ -18,6 +20,10 @@ class RunnerTooltipAttachment : public QObject {
     Q_OBJECT
 public:
     static RunnerTooltipAttachment* attach(QWidget* element, const QString& text, const QString& id, bool allowTap);
+    // A text that changes with time ("measured 4 min ago"): read again whenever the element shows and
+    // whenever the pointer enters it, so the bubble is current without building the element again.
+    using TextProvider = std::function<QString()>;
+    static RunnerTooltipAttachment* attach(QWidget* element, TextProvider text, const QString& id, bool allowTap);
     ~RunnerTooltipAttachment() override;
 
     const QString& id() const { return id_; }
@@ -28,12 +34,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    RunnerTooltipAttachment(QWidget* element, const QString& text, const QString& id, bool allowTap);
+    RunnerTooltipAttachment(QWidget* element, TextProvider text, const QString& id, bool allowTap);
     RunnerTooltipState* state();
+    // Reads the text again; true when it changed.
+    bool readText();
     void publish();
     void withdraw();
 
     QWidget* element_;
+    TextProvider provider_;
     QString text_;
     QString id_;
     bool allowTap_;
@@ -44,6 +53,11 @@ private:
 inline void attachRunnerTooltip(QWidget* element, const QString& text, const QString& id, bool allowTap)
 {
     RunnerTooltipAttachment::attach(element, text, id, allowTap);
+}
+inline void attachRunnerTooltip(QWidget* element, RunnerTooltipAttachment::TextProvider text, const QString& id,
+                                bool allowTap)
+{
+    RunnerTooltipAttachment::attach(element, std::move(text), id, allowTap);
 }
 
 } // namespace corvane

@@ -84,6 +84,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "work/sub", "--replace", "--labels", "gpu,arm64"},
                   {{"ACTIONS_RUNNER_INPUT_TOKEN", token}},
                   root,
+                  60}},
+        PlanCase{"re-register on a GitHub Enterprise host",
+                 RunnerControl::reinstateConfigureCommand(
+                     ReinstateConfig{root, *RepoSlug::make("corp", "app", "ghe.example.com"), "mac-mini", {}, "_work"}, token),
+                 {root / "config.sh",
+                  {"--unattended", "--url", "https://ghe.example.com/corp/app", "--name", "mac-mini", "--work", "_work",
+                   "--replace"},
+                  {{"ACTIONS_RUNNER_INPUT_TOKEN", token}},
+                  root,
                   60}}));
 
 struct InvalidCase {

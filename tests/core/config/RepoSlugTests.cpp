@@ -10,7 +10,11 @@
 namespace corvane {
 namespace {
 
-struct Slug { std::string owner; std::string repo; };
+struct Slug {
+    std::string owner;
+    std::string repo;
+    std::string host = "github.com";
+};
 
 TEST(RepoSlug, FromGitHubURL)
 {
@@ -32,10 +36,19 @@ TEST(RepoSlug, FromGitHubURL)
              {base + "octo-org/", std::nullopt},
              {base, std::nullopt},
              {"https://github.com", std::nullopt},
-             {"https://gitlab.com/octo-org/build-tools", std::nullopt},
-             {"https://github.com.evil.example/octo-org/build-tools", std::nullopt},
-             {"https://evil.example/github.com/octo-org/build-tools", std::nullopt},
-             {"https://www.github.com/octo-org/build-tools", std::nullopt},
+             {"https://gitlab.com/octo-org/build-tools", Slug{"octo-org", "build-tools", "gitlab.com"}},
+             {"https://github.com.evil.example/octo-org/build-tools", Slug{"octo-org", "build-tools", "github.com.evil.example"}},
+             {"https://evil.example/github.com/octo-org/build-tools", Slug{"github.com", "octo-org", "evil.example"}},
+             {"https://GHE.Example.COM/corp/app", Slug{"corp", "app", "ghe.example.com"}},
+             {"https://octo.ghe.com/corp/app.git", Slug{"corp", "app", "octo.ghe.com"}},
+             {"https://10.0.0.5/corp/app", Slug{"corp", "app", "10.0.0.5"}},
+             {"https://-ghe.example.com/corp/app", std::nullopt},
+             {"https://ghe-.example.com/corp/app", std::nullopt},
+             {"https://ghe..example.com/corp/app", std::nullopt},
+             {"https://ghe_example.com/corp/app", std::nullopt},
+             {"https://ghe%2Eexample.com/corp/app", std::nullopt},
+             {"https://[::1]/corp/app", std::nullopt},
+             {"file:///corp/app", std::nullopt},
              {"github.com/octo-org/build-tools", std::nullopt},
              {"not a url", std::nullopt},
              {"", std::nullopt},
@@ -56,6 +69,7 @@ TEST(RepoSlug, FromGitHubURL)
         if (slug) {
             EXPECT_EQ(slug->owner(), row.expected->owner) << row.url;
             EXPECT_EQ(slug->repo(), row.expected->repo) << row.url;
+            EXPECT_EQ(slug->host(), row.expected->host) << row.url;
         }
     }
 }
@@ -76,6 +90,10 @@ TEST(RepoSlug, MakeChecksBothParts)
         EXPECT_EQ(RepoSlug::make(row.owner, row.repo).has_value(), row.valid) << row.owner << " " << row.repo;
     }
     EXPECT_EQ(RepoSlug::make("octo-org", "build-tools")->fullName(), "octo-org/build-tools");
+    EXPECT_EQ(RepoSlug::make("octo-org", "build-tools")->webURL(), "https://github.com/octo-org/build-tools");
+    EXPECT_EQ(RepoSlug::make("corp", "app", "ghe.example.com")->webURL(), "https://ghe.example.com/corp/app");
+    EXPECT_FALSE(RepoSlug::make("corp", "app", "-x"));
+    EXPECT_FALSE(RepoSlug::make("corp", "app", ""));
 }
 
 TEST(RepoSlug, EqualityAndHashingAreCaseSensitive)
@@ -84,8 +102,10 @@ TEST(RepoSlug, EqualityAndHashingAreCaseSensitive)
     auto upper = *RepoSlug::make("Octo", "tools");
     EXPECT_NE(lower, upper);
     EXPECT_EQ(lower, *RepoSlug::fromGitHubURL("https://github.com/octo/tools.git"));
-    std::unordered_set<RepoSlug> set{lower, upper, *RepoSlug::make("octo", "tools")};
-    EXPECT_EQ(set.size(), 2u);
+    const auto enterprise = *RepoSlug::make("octo", "tools", "ghe.example.com");
+    EXPECT_NE(lower, enterprise); // the same name on another host is another repository
+    std::unordered_set<RepoSlug> set{lower, upper, *RepoSlug::make("octo", "tools"), enterprise};
+    EXPECT_EQ(set.size(), 3u);
 }
 
 } // namespace

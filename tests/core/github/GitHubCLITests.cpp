@@ -89,7 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PlanCase{GitHubCLI::authStatusCommand(gh), {"auth", "status", "--hostname", "github.com"}, 15},
         PlanCase{GitHubCLI::listRunnersCommand(gh, slug()),
-                 {"api", "--hostname", "github.com", "-H", header, "repos/octo-org/build-tools/actions/runners"}, 20},
+                 {"api", "--paginate", "--hostname", "github.com", "-H", header,
+                  "repos/octo-org/build-tools/actions/runners"},
+                 20},
         PlanCase{GitHubCLI::listInProgressRunsCommand(gh, slug()),
                  {"api", "--hostname", "github.com", "-H", header,
                   "repos/octo-org/build-tools/actions/runs?status=in_progress"},
@@ -100,6 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{GitHubCLI::registrationTokenCommand(gh, slug()),
                  {"api", "-X", "POST", "--hostname", "github.com", "-H", header,
                   "repos/octo-org/build-tools/actions/runners/registration-token"},
+                 20},
+        PlanCase{GitHubCLI::authStatusCommand(gh, "ghe.example.com"), {"auth", "status", "--hostname", "ghe.example.com"}, 15},
+        PlanCase{GitHubCLI::listRunnersCommand(gh, *RepoSlug::make("corp", "app", "ghe.example.com")),
+                 {"api", "--paginate", "--hostname", "ghe.example.com", "-H", header, "repos/corp/app/actions/runners"},
+                 20},
+        PlanCase{GitHubCLI::registrationTokenCommand(gh, *RepoSlug::make("corp", "app", "octo.ghe.com")),
+                 {"api", "-X", "POST", "--hostname", "octo.ghe.com", "-H", header,
+                  "repos/corp/app/actions/runners/registration-token"},
                  20},
         PlanCase{GitHubCLI::removeTokenCommand(gh, slug()),
                  {"api", "-X", "POST", "--hostname", "github.com", "-H", header,
@@ -151,8 +161,29 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{1, "net/http: TLS handshake timeout", GitHubError::networkError()},
         ClassifyCase{1, "a network problem", GitHubError::networkError()},
         ClassifyCase{1, "Post \"https://api.github.com/graphql\": unexpected EOF", GitHubError::networkError()},
+        ClassifyCase{1, "Get \"https://api.github.com/repos/o/app-401/actions/runners?per_page=100\": proxyconnect tcp: "
+                        "dial tcp 127.0.0.1:40404: connect: connection refused",
+                     GitHubError::networkError()},
+        ClassifyCase{1, "Get \"https://api.github.com/repos/o/r/actions/runners?per_page=100\": read tcp "
+                        "127.0.0.1:52401->127.0.0.1:40429: read: connection reset by peer",
+                     GitHubError::networkError()},
+        ClassifyCase{1, "Get \"https://api.github.com/\": x509: certificate signed by unknown authority",
+                     GitHubError::networkError()},
+        ClassifyCase{1, "Get \"https://ghe.example.com/api/v3/\": tls: failed to verify certificate", GitHubError::networkError()},
+        ClassifyCase{1, "dial tcp: lookup ghe.example.com: no such host", GitHubError::networkError()},
+        ClassifyCase{1, "Get \"https://api.github.com/repos/o/app-404/actions/runners?per_page=100\": EOF",
+                     GitHubError::networkError()},
+        ClassifyCase{1, "gh: Bad credentials (HTTP 401)", GitHubError::signedOut()},
+        ClassifyCase{1, "gh: Not Found (HTTP 404)", needsAdmin},
         ClassifyCase{2, "", GitHubError::other("gh exited with 2")},
         ClassifyCase{-15, "something else", GitHubError::other("gh exited with -15")}));
+
+TEST(GitHubCLI, SignedOutNamesTheGivenHost)
+{
+    EXPECT_EQ(GitHubCLI::classifyError(1, "gh: Bad credentials (HTTP 401)", "corp/app", "ghe.example.com"),
+              GitHubError::signedOut("ghe.example.com"));
+    EXPECT_NE(GitHubError::signedOut("ghe.example.com"), GitHubError::signedOut());
+}
 
 TEST(GitHubCLI, NeedsAdminNamesTheGivenRepository)
 {

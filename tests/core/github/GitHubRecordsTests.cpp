@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -15,10 +18,10 @@ std::span<const std::uint8_t> bytes(std::string_view text)
 }
 
 template <class Response>
-void expectInvalid(std::string_view json)
+void expectInvalid(std::string_view json, Response (*decode)(std::span<const std::uint8_t>) = &Response::decode)
 {
     try {
-        Response::decode(bytes(json));
+        decode(bytes(json));
         ADD_FAILURE() << "decoded: " << json;
     } catch (const RunnerCoreError& error) {
         EXPECT_EQ(error, RunnerCoreError::invalidJSON()) << json;
@@ -44,8 +47,58 @@ TEST(GitHubRecords, DecodesRunnerList)
     GitHubRunnersResponse expected{{
         {23, "mac-mini-1", "macOS", "online", true, {{"self-hosted"}, {"ARM64"}}},
         {9007199254740993, "build", std::nullopt, "offline", false, {}},
-    }};
+    }, 2};
     EXPECT_EQ(GitHubRunnersResponse::decode(bytes(json)), expected);
+}
+
+// A runner list page as GitHub sends it: runners with the given ids, and the total.
+std::string page(std::vector<int> ids, std::optional<int> total)
+{
+    std::string runners;
+    for (int id : ids)
+        runners += (runners.empty() ? "" : ",") + std::string(R"({"id":)") + std::to_string(id)
+                 + R"(,"name":"r\"}{","status":"online","busy":false,"labels":[]})";
+    return "{" + (total ? R"("total_count":)" + std::to_string(*total) + "," : std::string()) + R"("runners":[)" + runners + "]}";
+}
+
+struct PagesCase {
+    const char* name;
+    std::string output;
+    std::size_t runnersRead;
+    bool complete;
+};
+
+void PrintTo(const PagesCase& pagesCase, std::ostream* out)
+{
+    *out << pagesCase.name;
+}
+
+class RunnerPages : public ::testing::TestWithParam<PagesCase> {};
+
+TEST_P(RunnerPages, AreCompleteOnlyWhenEveryRunnerWasRead)
+{
+    const auto response = GitHubRunnersResponse::decodePages(bytes(GetParam().output));
+    EXPECT_EQ(response.runners.size(), GetParam().runnersRead);
+    EXPECT_EQ(response.isComplete(), GetParam().complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, RunnerPages,
+    ::testing::Values(PagesCase{"onePage", page({1, 2}, 2), 2, true},
+                      PagesCase{"twoPagesBackToBack", page({1, 2}, 3) + page({3}, 3), 3, true},
+                      PagesCase{"pagesOnLinesOfTheirOwn", page({1}, 2) + "\n" + page({2}, 2) + "\n", 2, true},
+                      PagesCase{"noRunnersAtAll", page({}, 0), 0, true},
+                      PagesCase{"firstPageOfTwo", page({1, 2}, 3), 2, false},
+                      PagesCase{"totalChangedBetweenPages", page({1, 2}, 3) + page({3, 4}, 4), 4, false},
+                      PagesCase{"aRunnerListedTwice", page({1, 2}, 3) + page({2}, 3), 3, false},
+                      PagesCase{"noTotal", page({1}, std::nullopt), 1, false}));
+
+TEST(GitHubRecords, RunnerPagesRejectWhatIsNotASequenceOfLists)
+{
+    const std::string good = page({1}, 1);
+    for (const std::string& output : {std::string(), std::string("  \n"), good + "[]", good + good.substr(0, 9),
+                                      good + "x", "[" + good + "]", good + page({2}, 1).replace(0, 1, "[")})
+        expectInvalid<GitHubRunnersResponse>(output, &GitHubRunnersResponse::decodePages);
 }
 
 TEST(GitHubRecords, RunnerWithoutOSDecodesWithNone)
@@ -166,7 +219,8 @@ TEST(GitHubRecords, EncodingUsesTheSameKeysAndDecodesBack)
     expectRoundTrip(GitHubRunnersResponse{{
         {23, "mac-mini-1", "macOS", "online", true, {{"self-hosted"}, {"ARM64"}}},
         {-1, "b", std::nullopt, "offline", false, {}},
-    }});
+    }, std::nullopt});
+    expectRoundTrip(GitHubRunnersResponse{{{5, "c", std::nullopt, "online", true, {}}}, 250});
     expectRoundTrip(GitHubWorkflowRunsResponse{{
         {1, "CI", "main", "https://github.com/o/r/actions/runs/1", std::vector<GitHubPullRequestRef>{{42}, {43}}},
         {2, std::nullopt, std::nullopt, std::nullopt, std::vector<GitHubPullRequestRef>{}},

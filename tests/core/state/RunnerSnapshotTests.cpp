@@ -71,6 +71,7 @@ TEST(RunnerSnapshot, StubFillsThePlaceholderValues)
         .processCount = 0,
         .cpuHistory = {},
         .diskUsage = std::nullopt,
+        .diskUsageMeasuredAt = std::nullopt,
         .jobTitle = std::nullopt,
         .launchAgentLabel = std::nullopt,
         .service = std::nullopt,

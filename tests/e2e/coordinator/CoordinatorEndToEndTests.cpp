@@ -263,6 +263,11 @@ TEST(CoordinatorOnAMachine, ReinstatingTheDroppedRunnerRegistersItAgainWithTheCo
         EXPECT_NE(std::find(listed.at("mac-1").begin(), listed.at("mac-1").end(), label), listed.at("mac-1").end())
             << label;
     EXPECT_EQ(m.snapshot("mac-1").isRegisteredOnGitHub, true);
+    // The new registration's files, and none of the old one's set aside.
+    for (const char* name : {".runner", ".credentials", ".credentials_rsaparams"}) {
+        EXPECT_TRUE(fs::exists(runner.rootURL / name)) << name;
+        EXPECT_FALSE(fs::exists(runner.rootURL / (std::string(name) + ".set-aside"))) << name;
+    }
     // The service is installed, so the token removal is refused and the local one follows.
     std::vector<std::vector<std::string>> configRuns;
     for (const CommandSpec& spec : m.commands())

@@ -62,6 +62,22 @@ public:
 
     std::int64_t deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const override;
     void trashRunnerFolder(const RemovalCheckInput& input, const FileSystemReader& fileReader) const override;
+    std::optional<TrashFailure> trashUnusableFor(const std::filesystem::path& folder) const override
+    {
+        return inner_->trashUnusableFor(folder);
+    }
+    bool setAsideRegistration(const std::filesystem::path& runnerRoot) const override
+    {
+        return inner_->setAsideRegistration(runnerRoot);
+    }
+    bool putBackRegistration(const std::filesystem::path& runnerRoot) const override
+    {
+        return inner_->putBackRegistration(runnerRoot);
+    }
+    void discardSetAsideRegistration(const std::filesystem::path& runnerRoot) const override
+    {
+        inner_->discardSetAsideRegistration(runnerRoot);
+    }
 
 private:
     std::function<void()> take(std::function<void()>& fault) const;

@@ -27,7 +27,13 @@ struct FolderFaultRow {
     // What discovery makes of the runner's path after the fault (checked after the clean, whose
     // runner keeps its service); absent: a runner without an issue.
     std::optional<DiscoveryIssue> issueAfter;
+    // Whether the clean's restart brings the runner back (a deleted folder has no program left).
+    bool comesBack;
+    // Why the removal guard refuses the folder after the fault.
+    std::string removalRefusal;
 };
+
+void PrintTo(const FolderFaultRow& row, std::ostream* out) { *out << row.name; }
 
 // Strikes the fault at the runner's folder; the items it removed itself are the only ones that
 // may go missing afterwards.
@@ -126,9 +132,10 @@ TEST_P(FolderFaultInTheMiddleOfAClean, SkipsEveryItemAfterItAndTouchesNothingEls
     for (std::size_t i = 1; i < attempts.size(); ++i)
         EXPECT_FALSE(attempts[i].deleted) << attempts[i].item;
     const std::string skipped = std::to_string(attempts.size() - 1);
-    EXPECT_EQ(vm.resultBanner(), (Banner{"Freed " + RunnerFormatting::formatSize(attempts.front().size) + " ("
-                                             + skipped + " item(s) skipped).",
-                                         false}));
+    const std::string freed = RunnerFormatting::formatSize(attempts.front().size);
+    const Banner expected = row.comesBack ? Banner{"Freed " + freed + " (" + skipped + " item(s) skipped).", false}
+                                          : Banner{"Cleaned " + freed + ", but failed to restart: web-1.", true};
+    EXPECT_EQ(vm.resultBanner(), expected);
 
     ASSERT_TRUE(inventories.atFault);
     const TreeInventory after = TreeInventory::of(home);
@@ -142,9 +149,12 @@ TEST_P(FolderFaultInTheMiddleOfAClean, SkipsEveryItemAfterItAndTouchesNothingEls
 }
 
 const auto folderFaults
-    = ::testing::Values(FolderFaultRow{"deleted", FolderFault::deleted, DiscoveryIssue::folderMissing},
-                        FolderFaultRow{"replaced", FolderFault::replaced, std::nullopt},
-                        FolderFaultRow{"madeUnreadable", FolderFault::madeUnreadable, DiscoveryIssue::needsAccess});
+    = ::testing::Values(FolderFaultRow{"deleted", FolderFault::deleted, DiscoveryIssue::folderMissing, false,
+                                       "its folder holds no .runner"},
+                        FolderFaultRow{"replaced", FolderFault::replaced, std::nullopt, true,
+                                       "its folder is no longer the one that was found"},
+                        FolderFaultRow{"madeUnreadable", FolderFault::madeUnreadable, DiscoveryIssue::needsAccess, true,
+                                       "its folder holds no .runner"});
 
 std::string rowName(const ::testing::TestParamInfo<FolderFaultRow>& row) { return row.param.name; }
 
@@ -179,7 +189,7 @@ TEST_P(FolderFaultInTheMiddleOfARemoval, RefusesTheMoveAndTouchesNothing)
     m.run(vm.remove(runner));
 
     undo(row.fault, runner.rootURL);
-    EXPECT_EQ(vm.resultBanner(), (Banner{"Could not remove old-1.", true}));
+    EXPECT_EQ(vm.resultBanner(), (Banner{"Could not remove old-1: " + row.removalRefusal + ".", true}));
     ASSERT_TRUE(inventories.atFault) << "the removal never reached its move to the Trash";
     const TreeInventory after = TreeInventory::of(home);
     EXPECT_EQ(outside(inventories.atFault->removedSince(*inventories.before), {launchdRecords}), uninstalled);

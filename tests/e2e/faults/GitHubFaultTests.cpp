@@ -3,6 +3,7 @@
 // coordinator's thread must keep serving while a pass waits.
 
 #include "FaultSeams.h"
+#include "services/LiveCommandRunner.h"
 
 #include "JsonFile.h"
 
@@ -204,6 +205,26 @@ INSTANTIATE_TEST_SUITE_P(
                   {"floodStderrBytes", tensOfMegabytes}},
                  GitHubError::other("gh exited with 1"), std::nullopt}),
     [](const ::testing::TestParamInfo<FloodRow>& row) { return std::string(row.param.name); });
+
+// Past what the command runner keeps of a stream, gh is ended and its answer is not used at all.
+TEST(GhPrintingPastWhatIsKept, IsEndedAndItsAnswerIsInvalid)
+{
+    FaultSeams seams;
+    seams.faultyGh = true;
+    CoordinatorOnMachine m("idle", seams.options());
+    seams.gh().misbehave({{"matchSuffix", "/actions/runners"}, {"exitCode", 0},
+                          {"floodStdoutBytes", LiveCommandRunner::defaultOutputLimit + 1'000'000}});
+    bool ended = false;
+    seams.commands().addHook({ghCallTo("/actions/runners"), nullptr, [&](const CommandResult* result) {
+                                  ended = result == nullptr; // failed: no result handed on
+                              }});
+
+    m.fullRefresh();
+
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(m.viewModel().gitHubCheckStatus(), Status::unknown(GitHubError::other("Invalid JSON from GitHub")));
+    EXPECT_EQ(m.snapshot("mac-1").isRegisteredOnGitHub, std::nullopt) << m.describe();
+}
 
 // Each operation looks for gh afresh, so a gh removed after the sign-in check counts as missing.
 TEST(GhVanishing, BetweenTheSignInCheckAndTheQueriesEndsThePassAsNotInstalled)

@@ -116,7 +116,7 @@ TEST_F(CleanTest, AnIdleRunnerIsStoppedWaitedForCleanedAndStartedAgain)
               (std::vector<Arguments>{CoordinatorHarness::stopArguments(idle), CoordinatorHarness::startArguments(idle)}));
     EXPECT_EQ(progress, (std::vector<std::string>{"Stopping idle-1 (1/1)", "Waiting for idle-1 to stop",
                                                   "Cleaning idle-1: app (1/2)", "Cleaning idle-1: node (2/2)",
-                                                  "Restarting idle-1"}));
+                                                  "Restarting idle-1", "Waiting for idle-1 to come back"}));
     EXPECT_EQ(vm().resultBanner(), (Banner{"Freed 6 MB.", false}));
     EXPECT_TRUE(h.snapshot(idle.name).localState.isIdle());
 }
@@ -177,7 +177,7 @@ TEST_F(CleanTest, APlanWithoutItemsGoesStraightToTheRestart)
     clean({h.snapshot(idle.name)});
 
     EXPECT_EQ(progress, (std::vector<std::string>{"Stopping idle-1 (1/1)", "Waiting for idle-1 to stop",
-                                                  "Restarting idle-1"}));
+                                                  "Restarting idle-1", "Waiting for idle-1 to come back"}));
     EXPECT_EQ(vm().resultBanner(), (Banner{"Freed 0 MB.", false}));
 }
 
@@ -197,6 +197,25 @@ TEST_F(CleanTest, AFailedRestartIsReportedWithTheTotalFreedAndOnlyThatRunnersNam
     EXPECT_EQ(vm().resultBanner(), (Banner{"Cleaned 12 MB, but failed to restart: b-1.", true}));
     EXPECT_EQ(progress.front(), "Stopping a-1 (1/2)");
     EXPECT_NE(std::find(progress.begin(), progress.end(), "Stopping b-1 (2/2)"), progress.end());
+}
+
+// The start succeeds, but the service's program exits at once: no listener comes back.
+TEST_F(CleanTest, ARunnerWhoseListenerDoesNotComeBackIsReportedAsNotRestarted)
+{
+    const RunnerSpec idle{"idle-1", 5};
+    addCleanableRunner(idle);
+    serviceRuns(idle, 100);
+    running.clear();
+    h.fullRefresh();
+    *h.pauses = 0;
+
+    clean({h.snapshot(idle.name)});
+
+    EXPECT_EQ(commandsSince(commandsBefore),
+              (std::vector<Arguments>{CoordinatorHarness::stopArguments(idle), CoordinatorHarness::startArguments(idle)}));
+    EXPECT_EQ(vm().resultBanner(), (Banner{"Cleaned 6 MB, but failed to restart: idle-1.", true}));
+    EXPECT_EQ(progress.back(), "Waiting for idle-1 to come back");
+    EXPECT_EQ(*h.pauses, 99); // a hundred readings
 }
 
 TEST_F(CleanTest, ItemsTheGuardRefusesOrThatFailToDeleteAreSkippedAndNotCounted)

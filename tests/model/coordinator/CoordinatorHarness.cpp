@@ -57,30 +57,31 @@ void CoordinatorHarness::run(QCoro::Task<> task)
     awaitTask(completion(std::move(task)));
 }
 
-CoordinatorHarness::CoordinatorHarness(bool withLaunchAgentsDirectory) : CoordinatorHarness(nullptr)
-{
-    if (!withLaunchAgentsDirectory) {
-        CoordinatorCollaborators c = collaborators(home);
-        c.launchAgentsDirectory.reset();
-        start(std::move(c));
-    }
-}
-
-CoordinatorHarness::CoordinatorHarness(std::shared_ptr<const ServiceManager> serviceManager) : InMemoryMachine(userID)
+CoordinatorHarness::CoordinatorHarness(bool withLaunchAgentsDirectory) : InMemoryMachine(userID)
 {
     files->addFolder(launchAgents);
     CoordinatorCollaborators c = collaborators(home);
-    c.serviceManager = std::move(serviceManager);
-    start(std::move(c));
-}
-
-void CoordinatorHarness::start(CoordinatorCollaborators c)
-{
     c.commandRunner = std::make_shared<HookedCommandRunner>(commands, onCommand);
+    if (!withLaunchAgentsDirectory)
+        c.launchAgentsDirectory.reset();
     c.userAddedRootsProvider = [this] { return addedRoots; };
     c.stuckThresholdHours = [this] { return stuckThresholdHours; };
     c.nowProvider = [this] { return clock; };
-    c.sleep = [pauses = pauses](std::chrono::milliseconds) { return countedPause(pauses); };
+    c.sleep = [this](std::chrono::milliseconds duration) {
+        if (sleepAdvancesClock)
+            advance(std::chrono::duration<double>(duration).count());
+        return countedPause(pauses);
+    };
+    collaborators_ = c;
+    viewModel_ = std::make_unique<PopoverViewModel>(std::move(c));
+}
+
+void CoordinatorHarness::restart(const std::function<void(CoordinatorCollaborators&)>& adjust)
+{
+    CoordinatorCollaborators c = collaborators_;
+    if (adjust)
+        adjust(c);
+    viewModel_.reset();
     viewModel_ = std::make_unique<PopoverViewModel>(std::move(c));
 }
 
@@ -104,13 +105,17 @@ std::vector<std::string> CoordinatorHarness::startArguments(const RunnerSpec& sp
 RepoSlug CoordinatorHarness::slugOf(const std::string& fullName)
 {
     const auto slash = fullName.find('/');
+    const auto second = fullName.find('/', slash + 1);
+    if (second != std::string::npos) // HOST/OWNER/REPO: a repository of a GitHub Enterprise host
+        return *RepoSlug::make(fullName.substr(slash + 1, second - slash - 1), fullName.substr(second + 1),
+                               fullName.substr(0, slash));
     return *RepoSlug::make(fullName.substr(0, slash), fullName.substr(slash + 1));
 }
 
 std::string CoordinatorHarness::addRunner(const RunnerSpec& spec)
 {
     const std::string root = rootOf(spec.name);
-    const std::string url = "https://github.com/" + (spec.repo.empty() ? std::string("octo") : spec.repo);
+    const std::string url = spec.repo.empty() ? std::string("https://github.com/octo") : slugOf(spec.repo).webURL();
     const RunnerConfig config{spec.agentID, spec.name, 1, std::nullopt, url, spec.workFolder};
     files->addFolder(root + "/bin").addFile(root + "/.runner", 4096, config.encode());
     files->addFile(root + "/bin/Runner.Listener", 1000).addFolder(root + "/" + spec.workFolder);

@@ -3,7 +3,6 @@
 #include "AsyncTest.h"
 #include "InMemoryMachine.h"
 #include "model/PopoverViewModel.h"
-#include "services/ServiceManager.h"
 
 #include <cstdint>
 #include <functional>
@@ -34,7 +33,7 @@ inline constexpr std::uint32_t userID = 501;
 struct RunnerSpec {
     std::string name;
     std::int64_t agentID = 1;
-    std::string repo = "octo/app"; // owner/repository; empty: an organisation runner
+    std::string repo = "octo/app"; // owner/repository (host/owner/repository off github.com); empty: an organisation runner
     bool withLaunchAgent = true;
     std::string workFolder = "_work";
 };
@@ -46,13 +45,14 @@ public:
     // Without a launch-agents folder, discovery finds no agents and plists are looked up under
     // the home folder.
     explicit CoordinatorHarness(bool withLaunchAgentsDirectory = true);
-    // Over another service manager than the launchd the harness's launch agents speak of.
-    explicit CoordinatorHarness(std::shared_ptr<const ServiceManager> serviceManager);
     ~CoordinatorHarness();
 
     PopoverViewModel& viewModel() { return *viewModel_; }
     // Destroys the coordinator, as the application does when it quits mid-operation.
     void destroyViewModel() { viewModel_.reset(); }
+    // A new coordinator over the same machine, as the next run of the application or of
+    // corvanectl is; `adjust` changes its collaborators first.
+    void restart(const std::function<void(CoordinatorCollaborators&)>& adjust = {});
 
     // Lays out a runner folder under ~/runners with ".runner" and, if asked, its launch agent.
     std::string addRunner(const RunnerSpec& spec);
@@ -88,13 +88,14 @@ public:
     double stuckThresholdHours = 2;
     Date clock = dateFromSecondsSince1970(1'750'000'000);
     std::shared_ptr<int> pauses = std::make_shared<int>(0); // sleeps the coordinator asked for
+    // Each sleep the coordinator asks for moves the clock on by its length.
+    bool sleepAdvancesClock = false;
     // Called with every command before the script answers it: a stand-in for what the command
     // does to the machine (a bootout ends the runner's processes, say).
     std::function<void(const CommandSpec&)> onCommand;
 
 private:
-    void start(CoordinatorCollaborators collaborators);
-
+    CoordinatorCollaborators collaborators_;
     std::unique_ptr<PopoverViewModel> viewModel_;
 };
 

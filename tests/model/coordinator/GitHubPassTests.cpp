@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace corvane {
 namespace {
 
@@ -58,6 +60,34 @@ TEST_F(GitHubPassTest, AMissingOrSignedOutGhStopsThePassAndKeepsTheCaches)
         EXPECT_EQ(h.gitHub->calls(), (std::vector<Call>{{"authStatus", std::nullopt}}));
         EXPECT_EQ(vm().caches().gitHubStates, states);
     }
+}
+
+TEST_F(GitHubPassTest, EachHostIsSignedInToOnceAndASignedOutHostIsNotAsked)
+{
+    const RunnerSpec enterprise{"e-1", 41, "ghe.example.com/corp/app"};
+    const RunnerSpec enterpriseTwin{"e-2", 42, "ghe.example.com/corp/app"};
+    for (const RunnerSpec& spec : {first, enterprise, enterpriseTwin, second})
+        h.addRunner(spec);
+    h.listOnGitHub(first.repo, {CoordinatorHarness::gitHubRunner(first)});
+    h.listOnGitHub(second.repo, {CoordinatorHarness::gitHubRunner(second)});
+    h.listOnGitHub(enterprise.repo,
+                   {CoordinatorHarness::gitHubRunner(enterprise), CoordinatorHarness::gitHubRunner(enterpriseTwin)});
+    h.fullRefresh();
+    EXPECT_EQ(h.gitHub->signInHosts().size(), 2u);
+    EXPECT_EQ(h.snapshot(enterprise.name).isRegisteredOnGitHub, true);
+    EXPECT_EQ(vm().gitHubCheckStatus(), Status::ok(h.clock));
+
+    h.gitHub->setAuthStatus("ghe.example.com", GitHubError::signedOut("ghe.example.com"));
+    h.listOnGitHub(enterprise.repo, {});
+    h.listOnGitHub(first.repo, {});
+    h.gitHub->clearCalls();
+    h.run(vm().recheckGitHub());
+
+    EXPECT_EQ(vm().gitHubCheckStatus(), Status::unknown(GitHubError::signedOut("ghe.example.com")));
+    EXPECT_EQ(vm().gitHubSetupCommand(), "gh auth login --hostname ghe.example.com");
+    EXPECT_EQ(h.snapshot(enterprise.name).isRegisteredOnGitHub, true) << "not asked: kept";
+    EXPECT_EQ(h.snapshot(first.name).isRegisteredOnGitHub, false) << "github.com was still asked";
+    EXPECT_EQ(std::count(h.gitHub->calls().begin(), h.gitHub->calls().end(), list(enterprise.repo)), 0);
 }
 
 TEST_F(GitHubPassTest, OtherSignInCheckFailuresAreLeftToTheRepositoryQueries)
@@ -204,6 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "gh CLI is not installed", "Copy brew install gh", "brew install gh && gh auth login"},
         TextsRow{"signedOut", Status::unknown(GitHubError::signedOut()), "Sign in to gh",
                  "GitHub account not connected", "Connect in Terminal", "gh auth login"},
+        TextsRow{"signedOutOfAnEnterpriseHost", Status::unknown(GitHubError::signedOut("ghe.example.com")),
+                 "Sign in to gh for ghe.example.com", "GitHub account not connected for ghe.example.com",
+                 "Connect in Terminal", "gh auth login --hostname ghe.example.com"},
         TextsRow{"networkError", Status::unknown(GitHubError::networkError()), "GitHub: unknown",
                  "GitHub unreachable", "Retry", {}}),
     [](const ::testing::TestParamInfo<TextsRow>& row) { return std::string(row.param.name); });

@@ -252,10 +252,10 @@ class ObservingGitHubClient : public ScriptedGitHubClient {
 public:
     explicit ObservingGitHubClient(std::shared_ptr<ScriptedCommandRunner> commands)
         : commands_(std::move(commands)) {}
-    QCoro::Task<std::optional<GitHubError>> authStatus() override
+    QCoro::Task<std::optional<GitHubError>> authStatus(std::string host) override
     {
         commandsAtSignInCheck = commands_->received().size();
-        return ScriptedGitHubClient::authStatus();
+        return ScriptedGitHubClient::authStatus(std::move(host));
     }
     std::size_t commandsAtSignInCheck = 0;
 

@@ -22,10 +22,15 @@ template <class Base> class ReinstateFixture : public Base {
 protected:
     PopoverViewModel& vm() { return h.viewModel(); }
 
-    // A runner GitHub confirmed as dropped, with both tokens to be had.
+    // A runner GitHub confirmed as dropped, with both tokens to be had. Its config.sh writes a new
+    // ".runner" when it registers.
     RunnerSnapshot droppedRunner(const RunnerSpec& spec = build)
     {
         h.addRunner(spec);
+        h.onCommand = [this, spec](const CommandSpec& command) {
+            if (command.arguments.front() == "--unattended")
+                h.addRunner(spec);
+        };
         h.listOnGitHub(spec.repo, {});
         h.gitHub->setRemoveToken(CoordinatorHarness::slugOf(spec.repo), std::string("REMOVE-TOKEN"));
         h.gitHub->setRegistrationToken(CoordinatorHarness::slugOf(spec.repo), std::string("REGISTER-TOKEN"));
@@ -181,6 +186,56 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"startCannotRun", std::nullopt, "self-hosted", ok, CommandRunnerError::launchFailed(),
                    {"Failed to reinstate build-1.", true}, 4}),
     [](const ::testing::TestParamInfo<FailureRow>& row) { return std::string(row.param.name); });
+
+struct RegistrationFilesRow {
+    const char* name;
+    ScriptedCommandRunner::Outcome configureOutcome;
+    bool registered;
+};
+
+void PrintTo(const RegistrationFilesRow& row, std::ostream* out) { *out << row.name; }
+
+class ReinstateRegistrationFilesTest : public ReinstateFixture<::testing::TestWithParam<RegistrationFilesRow>> {};
+
+// The local removal deletes the registration files, as the runner's own does; they are set aside
+// first, by renaming, and put back when the new registration fails.
+TEST_P(ReinstateRegistrationFilesTest, TheOldRegistrationIsKeptUntilTheNewOneSucceeded)
+{
+    const RegistrationFilesRow& row = GetParam();
+    const RunnerSnapshot runner = droppedRunner();
+    const std::string root = CoordinatorHarness::rootOf(build.name);
+    const std::vector<std::string> registration = {root + "/.runner", root + "/.credentials", root + "/.credentials_rsaparams"};
+    h.files->addFile(registration[1], 4096).addFile(registration[2], 4096);
+    std::vector<FileIdentity> identities;
+    for (const std::string& path : registration)
+        identities.push_back(h.files->fileIdentity(path));
+    h.onCommand = [this, registration](const CommandSpec& command) {
+        if (command.arguments == localRemove)
+            for (const std::string& path : registration)
+                h.files->remove(path);
+    };
+    h.commands->respond(tokenRemove, ScriptedCommandRunner::failure(1, "Uninstall service first"));
+    h.commands->respondToOthers(row.configureOutcome);
+    h.commands->respond(CoordinatorHarness::stopArguments(build), ScriptedCommandRunner::success());
+
+    reinstate(runner);
+
+    for (std::size_t i = 0; i < registration.size(); ++i) {
+        EXPECT_EQ(h.files->fileExists(registration[i]), !row.registered) << registration[i];
+        if (!row.registered) {
+            EXPECT_EQ(h.files->fileIdentity(registration[i]), identities[i]) << registration[i];
+        }
+        EXPECT_FALSE(h.files->fileExists(registration[i] + ".set-aside")) << registration[i];
+    }
+    EXPECT_EQ(vm().resultBanner()->isError, !row.registered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, ReinstateRegistrationFilesTest,
+    ::testing::Values(RegistrationFilesRow{"registrationFails", ScriptedCommandRunner::failure(1), false},
+                      RegistrationFilesRow{"registrationCannotRun", CommandRunnerError::launchFailed(), false},
+                      RegistrationFilesRow{"registered", ScriptedCommandRunner::success(), true}),
+    [](const ::testing::TestParamInfo<RegistrationFilesRow>& row) { return std::string(row.param.name); });
 
 TEST_F(ReinstateTest, AStartThatExitsNonZeroStillReinstates)
 {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace corvane {
 namespace {
 
@@ -124,7 +126,7 @@ TEST_F(RemoveTest, WithoutACachedStateOnlyASnapshotSayingUnregisteredPassesTheGu
         // A snapshot without disk usage reports the size of nothing.
         const Banner expected = row.removed
             ? Banner{"Moved dropped-1 to the Trash (0 MB). Empty the Trash to free space.", false}
-            : Banner{"Could not remove dropped-1.", true};
+            : Banner{"Could not remove dropped-1: GitHub has not confirmed that it dropped the runner.", true};
         EXPECT_EQ(fresh.viewModel().resultBanner(), expected);
     }
 }
@@ -138,7 +140,7 @@ TEST_F(RemoveTest, APlistLeftBehindByTheUninstallMakesTheGuardRefuse)
 
     EXPECT_TRUE(h.remover->trashed().empty());
     EXPECT_EQ(h.remover->refusals(), 1);
-    expectFinished({"Could not remove dropped-1.", true}, false);
+    expectFinished({"Could not remove dropped-1: its service is still installed.", true}, false);
 }
 
 TEST_F(RemoveTest, AFolderTheTrashLeavesInPlaceIsAPartialRemovalThatStillRebuilds)
@@ -159,18 +161,92 @@ TEST_F(RemoveTest, AFailedMoveToTheTrashCouldNotRemove)
     remove(runner);
 
     EXPECT_TRUE(h.files->fileExists(root));
-    expectFinished({"Could not remove dropped-1.", true}, false);
+    expectFinished({"Could not remove dropped-1: moving it to the Trash failed.", true}, false);
 }
 
-TEST_F(RemoveTest, ARunnerGitHubStillListsIsRefused)
+struct RefusalRow {
+    const char* name;
+    std::function<void(CoordinatorHarness&, const std::string& root)> fault; // after the runner was found
+    std::string why;
+};
+
+void PrintTo(const RefusalRow& row, std::ostream* out) { *out << row.name; }
+
+class RemoveRefusalTest : public RemoveTest, public ::testing::WithParamInterface<RefusalRow> {};
+
+// Everything the guard checks but the service is checked before the service is touched: a refusal
+// stops nothing, uninstalls nothing and says why.
+TEST_P(RemoveRefusalTest, ARemovalTheGuardWouldRefuseChangesNothing)
 {
-    h.listOnGitHub(dropped.repo, {CoordinatorHarness::gitHubRunner(dropped)});
+    const RefusalRow& row = GetParam();
+    if (std::string(row.name) == "stillListedOnGitHub")
+        h.listOnGitHub(dropped.repo, {CoordinatorHarness::gitHubRunner(dropped)});
     const RunnerSnapshot runner = droppedRunner();
+    row.fault(h, root);
 
     remove(runner);
 
-    EXPECT_EQ(h.remover->refusals(), 1);
-    expectFinished({"Could not remove dropped-1.", true}, false);
+    EXPECT_TRUE(commandsRun().empty());
+    EXPECT_TRUE(h.files->fileExists(CoordinatorHarness::plistOf(dropped)));
+    EXPECT_TRUE(h.remover->trashed().empty());
+    EXPECT_EQ(h.remover->refusals(), 0);
+    expectFinished({"Could not remove dropped-1: " + row.why + ".", true}, false);
+}
+
+ProcessInfoSnapshot shellIn(const std::string& folder, std::int32_t pid)
+{
+    ProcessInfoSnapshot shell;
+    shell.pid = pid;
+    shell.ppid = 1;
+    shell.uid = userID;
+    shell.executablePath = "/bin/zsh";
+    shell.workingDirectory = folder;
+    return shell;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, RemoveRefusalTest,
+    ::testing::Values(
+        RefusalRow{"stillListedOnGitHub", [](CoordinatorHarness&, const std::string&) {},
+                   "GitHub has not confirmed that it dropped the runner"},
+        RefusalRow{"aShellInTheFolder",
+                   [](CoordinatorHarness& h, const std::string& root) {
+                       h.processes->setProcesses({shellIn(root + "/_work/app", 700)});
+                   },
+                   "a process works in its folder or runs from it"},
+        RefusalRow{"folderReplaced",
+                   [](CoordinatorHarness& h, const std::string& root) { h.files->renewIdentity(root); },
+                   "its folder is no longer the one that was found"},
+        RefusalRow{"dotRunnerGone",
+                   [](CoordinatorHarness& h, const std::string& root) { h.files->remove(root + "/.runner"); },
+                   "its folder holds no .runner"},
+        RefusalRow{"trashBehindALink",
+                   [](CoordinatorHarness& h, const std::string&) { h.remover->makeTrashUnusable(TrashFailure::linkOnTheWay); },
+                   "a symbolic link lies on the way to the Trash"},
+        RefusalRow{"trashOnAnotherFileSystem",
+                   [](CoordinatorHarness& h, const std::string&) {
+                       h.remover->makeTrashUnusable(TrashFailure::otherFileSystem);
+                   },
+                   "the Trash is on another file system, and the folder is never copied"}),
+    [](const ::testing::TestParamInfo<RefusalRow>& row) { return std::string(row.param.name); });
+
+// The service's own processes end with its stop, so they do not hold the removal back.
+TEST_F(RemoveTest, TheServicesOwnListenerDoesNotHoldTheRemovalBack)
+{
+    h.answerLaunchd(dropped, 400, 3, 1);
+    h.processes->setProcesses({CoordinatorHarness::listener(dropped.name, 401, 400)});
+    const RunnerSnapshot runner = droppedRunner();
+    h.onCommand = [this](const CommandSpec& command) {
+        if (command.arguments.front() == "bootout")
+            h.processes->setProcesses({});
+        if (command.arguments == uninstall)
+            h.files->remove(CoordinatorHarness::plistOf(dropped));
+    };
+
+    remove(runner);
+
+    EXPECT_EQ(commandsRun(), (std::vector<Arguments>{CoordinatorHarness::stopArguments(dropped), uninstall}));
+    EXPECT_EQ(h.remover->trashed(), (std::vector<std::string>{root}));
 }
 
 } // namespace

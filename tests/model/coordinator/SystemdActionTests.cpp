@@ -18,11 +18,14 @@ const RunnerSpec linux2{"linux-2", 8, "octo/app", false};
 const std::string unit1 = "actions.runner.octo-app.linux-1.service";
 const std::string unit2 = "actions.runner.octo-app.linux-2.service";
 
-std::shared_ptr<const ServiceManager> systemd()
+// The harness's coordinator again, over systemd instead of launchd.
+void overSystemd(CoordinatorHarness& h)
 {
-    return std::make_shared<const SystemdServiceManager>(
-        SystemdPlaces{"/usr/bin/systemctl", systemUnits, home + "/.config/systemd/user", std::nullopt}, userID,
-        [](const std::string& name) { return name == "me" ? std::optional<std::uint32_t>(userID) : std::nullopt; });
+    h.restart([](CoordinatorCollaborators& c) {
+        c.serviceManager = std::make_shared<const SystemdServiceManager>(
+            SystemdPlaces{"/usr/bin/systemctl", systemUnits, home + "/.config/systemd/user", std::nullopt}, userID,
+            [](const std::string& name) { return name == "me" ? std::optional<std::uint32_t>(userID) : std::nullopt; });
+    });
 }
 
 // A runner folder with the unit svc.sh installs for it, run as the user.
@@ -42,7 +45,8 @@ std::string showBlock(const std::string& unit, int pid)
 
 TEST(SystemdCoordinator, OneQueryAFullRefreshGivesEveryUnitItsStatus)
 {
-    CoordinatorHarness h(systemd());
+    CoordinatorHarness h;
+    overSystemd(h);
     installUnit(h, linux1, unit1);
     installUnit(h, linux2, unit2);
     h.commands->respondToOthers(ScriptedCommandRunner::success(showBlock(unit1, 41) + "\n" + showBlock(unit2, 42)));
@@ -73,7 +77,8 @@ class SystemdServiceActionTest : public ::testing::TestWithParam<RefusalRow> {};
 TEST_P(SystemdServiceActionTest, EndsWithItsBanner)
 {
     const RefusalRow& row = GetParam();
-    CoordinatorHarness h(systemd());
+    CoordinatorHarness h;
+    overSystemd(h);
     installUnit(h, linux1, unit1);
     h.fullRefresh();
     h.commands->respond({"stop", unit1}, row.stopOutcome);
@@ -105,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SystemdCoordinator, AnUninstallThatNeedsAnAdministratorGivesTheCommandAndKeepsTheFolder)
 {
-    CoordinatorHarness h(systemd());
+    CoordinatorHarness h;
+    overSystemd(h);
     installUnit(h, linux1, unit1);
     h.fullRefresh(); // GitHub lists no runner of octo/app: linux-1 is dropped
     const RunnerSnapshot runner = h.snapshot("linux-1");

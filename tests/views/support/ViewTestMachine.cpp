@@ -215,6 +215,13 @@ const RunnerSnapshot& ViewTestMachine::snapshot(const std::string& name) const
     throw std::runtime_error("no published snapshot named " + name);
 }
 
+void ViewTestMachine::setState(const std::string& name, RunnerSetup::State state)
+{
+    for (Runner& runner : runners_)
+        if (runner.setup.name == name)
+            runner.setup.state = state;
+}
+
 const RunnerSnapshot& ViewTestMachine::addPublished(const RunnerSetup& setup)
 {
     add(setup);

@@ -66,6 +66,8 @@ public:
 
     // Adds a runner; returns its id.
     std::string add(const RunnerSetup& setup);
+    // The runner's processes and GitHub's view of it change to this state at the next publish.
+    void setState(const std::string& name, RunnerSetup::State state);
     // Discovery, the launchd and GitHub passes and as many process samples as the longest CPU list.
     void publish();
     // The GitHub sign-in check fails with this error from now on.

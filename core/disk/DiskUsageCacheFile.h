@@ -1,0 +1,61 @@
+#pragma once
+
+#include "common/Date.h"
+#include "disk/DiskUsageBreakdown.h"
+#include "filesystem/FileIdentity.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+// One measurement of a runner folder, as the application and corvanectl share it between runs:
+// which folder (its id, path and identity) and when it was measured.
+struct DiskUsageRecord {
+    std::string runnerID;
+    std::filesystem::path rootPath;
+    FileIdentity identity;
+    Date measuredAt;
+    DiskUsageBreakdown usage;
+
+    bool operator==(const DiskUsageRecord&) const = default;
+};
+
+// The shared disk-usage cache file: a small JSON document naming its format and version, with one
+// record per runner folder. Pure: the caller reads and writes the file.
+namespace DiskUsageCacheFile {
+
+inline constexpr const char* formatName = "corvane.diskUsageCache";
+inline constexpr int formatVersion = 1;
+// A measurement is reused for this long after it was taken, the same freshness the refresh cycle
+// gives its own.
+inline constexpr double freshSeconds = 600;
+// Far above what any machine's runners need; a larger file is not ours and is not parsed.
+inline constexpr std::size_t maximumFileBytes = 1 << 20;
+
+std::string encode(const std::vector<DiskUsageRecord>& records);
+
+// The records of a file in this format and version. Anything else — not JSON, another format, a
+// later version, one malformed record, a file over the size limit — gives none: the file is not
+// trusted at all, and the next write replaces it.
+std::optional<std::vector<DiskUsageRecord>> decode(std::string_view text);
+
+// The record that may stand for the runner at `rootPath` with `identity` at `now`: the same id,
+// path and identity, measured less than `freshSeconds` before `now` and not after it.
+std::optional<DiskUsageRecord> reusable(const std::vector<DiskUsageRecord>& records, const std::string& runnerID,
+                                        const std::filesystem::path& rootPath, const FileIdentity& identity, Date now);
+
+// The newest record of each runner from `existing` and `measured` (`measured` on a tie), so a run
+// that took long to measure never puts its older figure over one another run wrote meanwhile;
+// only records measured less than `freshSeconds` from `now` (either way: another run may have
+// started later) are kept, so the file never grows with folders long gone.
+std::vector<DiskUsageRecord> merged(const std::vector<DiskUsageRecord>& existing,
+                                    const std::vector<DiskUsageRecord>& measured, Date now);
+
+} // namespace DiskUsageCacheFile
+
+} // namespace corvane
