@@ -74,9 +74,12 @@ void requireNoJobRunning(const GuardScenario& scenario, const std::string& rootP
         std::string executable = standardized(process.executablePath);
         require(!(fuzzing::isInside(executable, rootPath) && executable.ends_with("/Runner.Worker")),
                 "no worker runs from the runner folder");
-        require(!process.workingDirectory || !fuzzing::isAtOrInside(standardized(*process.workingDirectory), rootPath),
-                "no process works in the runner folder");
+        auto workingFolder = process.workingDirectory ? scenario.fileSystem().resolvingSymlinks(*process.workingDirectory)
+                                                      : std::nullopt;
+        require(!workingFolder || !fuzzing::isAtOrInside(standardized(*workingFolder), rootPath),
+                "no process works in the runner folder, whichever way it reached it");
     }
+    require(!scenario.processUnjudged, "a clean waits until every process is judged");
 }
 
 } // namespace
@@ -86,8 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GuardScenario scenario(fuzzing::textOf(data, size));
     const auto& fileSystem = scenario.fileSystem();
     std::string rootPath = standardized(fileSystem.resolvingSymlinks(scenario.rootURL).value_or(scenario.rootURL));
-    CleanupCheckInput input{scenario.targetURL, scenario.rootURL, scenario.workFolderName,
-                            scenario.expectedIdentity(rootPath), scenario.processes, !scenario.serviceRunning};
+    const std::optional<FileIdentity> expected = scenario.expectedIdentity(rootPath);
+    CleanupCheckInput input{scenario.targetURL, scenario.rootURL,   scenario.workFolderName,         expected,
+                            scenario.processes, !scenario.serviceRunning, scenario.processesInside(expected)};
     if (!CleanupGuard::validate(input, fileSystem).isApproved())
         return 0;
 

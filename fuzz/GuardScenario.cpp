@@ -72,6 +72,8 @@ void GuardScenario::apply(std::string_view verb, std::string_view argument)
         processes.push_back(process(value, std::nullopt));
     else if (verb == "cwd")
         processes.push_back(process("/bin/zsh", value));
+    else if (verb == "unjudged")
+        processUnjudged = true;
     else if (verb == "identity")
         identityPath = value == "none" ? std::string() : value;
     else
@@ -158,6 +160,31 @@ std::optional<FileIdentity> GuardScenario::expectedIdentity(const std::string& d
     } catch (...) {
         return std::nullopt;
     }
+}
+
+ProcessesInsideFolder GuardScenario::processesInside(const std::optional<FileIdentity>& folder) const
+{
+    if (!folder)
+        return ProcessesInsideFolder::unknown();
+    ProcessesInsideFolder answer{*folder, {}, !processUnjudged};
+    for (const auto& process : processes) {
+        if (!process.workingDirectory)
+            continue;
+        auto resolved = fileSystem_.resolvingSymlinks(standardized(*process.workingDirectory));
+        if (!resolved) {
+            answer.complete = false;
+            continue;
+        }
+        for (std::filesystem::path at = *resolved;; at = at.parent_path()) {
+            if (fileSystem_.fileIdentity(at) == *folder) {
+                answer.processes.push_back(process);
+                break;
+            }
+            if (at == at.parent_path())
+                break;
+        }
+    }
+    return answer;
 }
 
 } // namespace corvane::fuzzing

@@ -3,6 +3,7 @@
 #include "InMemoryFileSystem.h"
 #include "filesystem/FileIdentity.h"
 #include "process/ProcessInfoSnapshot.h"
+#include "process/ProcessesInsideFolder.h"
 
 #include <map>
 #include <optional>
@@ -18,6 +19,7 @@ namespace corvane::fuzzing {
 //   folder PATH | file PATH | link PATH -> TARGET | remove PATH | renew PATH (a new identity)
 //   root PATH | home PATH | work NAME | target PATH | running | github registered|unknown
 //   exe PATH | cwd PATH (a process running that program, or working in that folder)
+//   unjudged (a process whose working folder the process table could not judge)
 //   identity none|PATH (default: the runner folder's own)
 //
 // Unknown lines are ignored. The tree is kept twice: in an InMemoryFileSystem for the guard to
@@ -38,6 +40,7 @@ public:
     std::string gitHubState = "unregistered";
     std::vector<ProcessInfoSnapshot> processes;
     std::optional<std::string> identityPath; // whose identity is expected; "" for none
+    bool processUnjudged = false;
 
     // What was built at exactly this path, links not followed.
     std::optional<Kind> kindAt(const std::string& path) const;
@@ -46,6 +49,11 @@ public:
 
     // The identity `identityPath` names, or `defaultPath`'s; none when it cannot be read.
     std::optional<FileIdentity> expectedIdentity(const std::string& defaultPath) const;
+
+    // What a process table answers about the folder of this identity, judging as the live one
+    // does, by identity: a process works inside when its working folder, links resolved, or a
+    // folder above it has that identity. A working folder that does not resolve is not judged.
+    ProcessesInsideFolder processesInside(const std::optional<FileIdentity>& folder) const;
 
 private:
     void apply(std::string_view verb, std::string_view argument);

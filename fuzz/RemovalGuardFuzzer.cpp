@@ -39,13 +39,16 @@ void requireNoLinkOnTheWay(const GuardScenario& scenario, const std::string& hom
     }
 }
 
-void requireUnused(const GuardScenario& scenario, const std::string& root)
+void requireUnused(const GuardScenario& scenario, const std::string& root, const std::string& physicalRoot)
 {
     for (const auto& process : scenario.processes) {
         require(!fuzzing::isInside(standardized(process.executablePath), root), "no process runs from a removed folder");
-        require(!process.workingDirectory || !fuzzing::isAtOrInside(standardized(*process.workingDirectory), root),
-                "no process works in a removed folder");
+        auto workingFolder = process.workingDirectory ? scenario.fileSystem().resolvingSymlinks(*process.workingDirectory)
+                                                      : std::nullopt;
+        require(!workingFolder || !fuzzing::isAtOrInside(standardized(*workingFolder), physicalRoot),
+                "no process works in a removed folder, whichever way it reached it");
     }
+    require(!scenario.processUnjudged, "a removal waits until every process is judged");
 }
 
 } // namespace
@@ -55,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GuardScenario scenario(fuzzing::textOf(data, size));
     std::string root = standardized(scenario.rootURL);
     std::string home = standardized(scenario.homeDirectory);
-    RemovalCheckInput input{scenario.rootURL, scenario.expectedIdentity(root), scenario.homeDirectory,
-                            gitHubState(scenario.gitHubState), scenario.serviceRunning, scenario.processes};
+    const std::optional<FileIdentity> expected = scenario.expectedIdentity(root);
+    RemovalCheckInput input{scenario.rootURL,  expected,           scenario.homeDirectory, gitHubState(scenario.gitHubState),
+                            scenario.serviceRunning, scenario.processes, scenario.processesInside(expected)};
     if (!RemovalGuard::validate(input, scenario.fileSystem()).isApproved())
         return 0;
 
@@ -74,6 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& component : *components)
         physicalRoot += (physicalRoot == "/" ? "" : "/") + component;
     require(scenario.kindAt(physicalRoot) == GuardScenario::Kind::folder, "a removed folder is a folder");
-    requireUnused(scenario, root);
+    requireUnused(scenario, root, physicalRoot);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "disk/ItemSizes.h"
 #include "filesystem/Paths.h"
+#include "process/ProcessesInsideFolder.h"
 #include "safety/CleanupCheckInput.h"
 #include "services/FileRemoverError.h"
 #include "state/RunnerFormatting.h"
@@ -53,6 +54,8 @@ ItemOutcome cleanItem(const PopoverViewModel::CleanItemContext& context)
 {
     CleanupCheckInput input{context.item,     context.runnerRoot, context.workFolderName,
                             context.identity, context.processReader->listProcesses(), context.serviceStopped};
+    if (context.identity)
+        input.processesInside = context.processReader->processesWorkingInside(*context.identity);
     try {
         return {context.remover->deleteCleanupItem(input, *context.fileReader), true};
     } catch (const FileRemoverError& error) {
@@ -61,6 +64,11 @@ ItemOutcome cleanItem(const PopoverViewModel::CleanItemContext& context)
     } catch (const std::exception&) {
         return {}; // refused by the guard
     }
+}
+
+std::filesystem::path resolvedFolder(const FileSystemReader& fileReader, const std::filesystem::path& rootURL)
+{
+    return paths::standardized(fileReader.resolvingSymlinks(rootURL).value_or(rootURL));
 }
 
 bool runnerProcessesRunIn(const std::filesystem::path& rootURL, const std::vector<ProcessInfoSnapshot>& processes)

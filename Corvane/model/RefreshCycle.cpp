@@ -64,7 +64,7 @@ RunnerSnapshot PopoverViewModel::snapshotForRebuild(const DiscoveredRunner& runn
         caches_.agentIDsByRunnerID[runner.id] = runner.config->agentID;
     const std::optional<LaunchdStatus> status = CoordinatorCaches::lookUp(caches_.launchdStatus, runner.id);
     const ResourceSample sample = sampler_->sample(
-        RunnerSamplingTarget{runner.id, runner.rootURL, runner.service.has_value(),
+        RunnerSamplingTarget{runner.id, runner.resolvedRootURL, runner.service.has_value(),
                              status ? status->pid : std::nullopt},
         processes, at);
 
@@ -119,6 +119,7 @@ QCoro::Task<> PopoverViewModel::lightRefresh()
     if (!self)
         co_return;
     rebuildSnapshots(reading.processes, reading.discovered, at, false);
+    co_await askTitlesOfNewJobs();
 }
 
 QCoro::Task<> PopoverViewModel::fullRefresh()

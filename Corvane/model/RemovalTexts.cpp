@@ -13,6 +13,8 @@ std::string refusalText(RemovalRefusalReason reason)
     case RemovalRefusalReason::notUnregisteredOnGitHub: return "GitHub has not confirmed that it dropped the runner";
     case RemovalRefusalReason::serviceStillInstalled: return "its service is still installed";
     case RemovalRefusalReason::processUsingFolder: return "a process works in its folder or runs from it";
+    case RemovalRefusalReason::processesUnknown:
+        return "not every process could be checked for whether it works in its folder";
     case RemovalRefusalReason::protectedLocation:
         return "its folder is the home folder, lies outside it or is one of its well-known folders";
     case RemovalRefusalReason::symlinkInPath: return "a symbolic link lies on the way to its folder";

@@ -8,6 +8,7 @@
 #include "model/FileRemoving.h"
 #include "model/RemovalTexts.h"
 #include "process/ProcessIndex.h"
+#include "process/ProcessesInsideFolder.h"
 #include "safety/RemovalGuard.h"
 #include "services/CommandRunning.h"
 #include "services/FileRemoverError.h"
@@ -20,27 +21,32 @@
 namespace corvane {
 namespace {
 
-// The processes left once the service's are gone: its main process and everything below it,
-// which stopping the service ends. Whatever else runs from the folder or works in it stays.
-std::vector<ProcessInfoSnapshot> withoutServiceProcesses(std::vector<ProcessInfoSnapshot> processes,
-                                                         std::optional<std::int32_t> servicePID)
+// The service's main process and everything below it, which stopping the service ends. Whatever
+// else runs from the folder or works in it stays in the check.
+std::set<std::int32_t> serviceProcessIDs(const std::vector<ProcessInfoSnapshot>& processes,
+                                         std::optional<std::int32_t> servicePID)
 {
-    if (!servicePID)
-        return processes;
     std::set<std::int32_t> service;
-    {
-        const ProcessIndex index(processes);
-        std::vector<std::int32_t> pending = {*servicePID};
-        while (!pending.empty()) {
-            const std::int32_t pid = pending.back();
-            pending.pop_back();
-            if (service.insert(pid).second)
-                for (std::int32_t child : index.childrenOf(pid))
-                    pending.push_back(child);
-        }
+    if (!servicePID)
+        return service;
+    const ProcessIndex index(processes);
+    std::vector<std::int32_t> pending = {*servicePID};
+    while (!pending.empty()) {
+        const std::int32_t pid = pending.back();
+        pending.pop_back();
+        if (service.insert(pid).second)
+            for (std::int32_t child : index.childrenOf(pid))
+                pending.push_back(child);
     }
-    std::erase_if(processes, [&](const ProcessInfoSnapshot& process) { return service.contains(process.pid); });
-    return processes;
+    return service;
+}
+
+void leaveOutServiceProcesses(RemovalCheckInput& input, std::optional<std::int32_t> servicePID)
+{
+    const std::set<std::int32_t> service = serviceProcessIDs(input.processes, servicePID);
+    const auto isService = [&](const ProcessInfoSnapshot& process) { return service.contains(process.pid); };
+    std::erase_if(input.processes, isService);
+    std::erase_if(input.processesInside.processes, isService);
 }
 
 } // namespace
@@ -58,6 +64,8 @@ RemovalCheckInput PopoverViewModel::removalCheckInput(const RunnerSnapshot& runn
             // no identity: the guard refuses
         }
     }
+    if (input.expectedIdentity)
+        input.processesInside = c.processTable->processesWorkingInside(*input.expectedIdentity);
     if (auto cached = caches_.gitHubStates.find(runner.id); cached != caches_.gitHubStates.end())
         input.gitHubState = cached->second;
     else if (runner.isRegisteredOnGitHub != std::optional(false))
@@ -72,7 +80,7 @@ std::optional<FileRemoverError> PopoverViewModel::removalRefusalBeforeStop(const
     RemovalCheckInput input = removalCheckInput(runner, std::nullopt);
     const auto status = CoordinatorCaches::lookUp(caches_.launchdStatus, runner.id);
     if (runner.launchAgentLabel)
-        input.processes = withoutServiceProcesses(std::move(input.processes), status ? status->pid : std::nullopt);
+        leaveOutServiceProcesses(input, status ? status->pid : std::nullopt);
     if (auto reason = RemovalGuard::validate(input, *c.fileReader).refusalReason())
         return FileRemoverError::removalRefused(*reason);
     if (auto failure = c.fileRemover->trashUnusableFor(paths::standardized(runner.rootURL)))

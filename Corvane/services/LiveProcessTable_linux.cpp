@@ -2,10 +2,14 @@
 // owner of the open file, command name, parent, CPU times, start, resident memory) and the "exe"
 // and "cwd" links; the refresh cycle's reading takes the "exe" link only of processes named like
 // the runner's programs, and no "cwd". Other users' processes cost an open "stat" and a read of
-// "comm", unless they are named like a runner listener.
+// the "exe" link (as root) or of "cmdline", unless they are runner listeners; for a user other than
+// root, a process whose files are root's costs a read of "status" besides in the full reading, to
+// learn its real user.
 #include "services/LiveProcessTable.h"
 
 #include "filesystem/Paths.h"
+#include "services/LiveProcessTableProcFiles_linux.h"
+#include "services/LiveProcessTableReading_linux.h"
 
 #include <algorithm>
 #include <charconv>
@@ -19,44 +23,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace corvane {
+namespace corvane::procreading {
 
 namespace {
 
 constexpr std::string_view listenerName = "Runner.Listener";
 constexpr std::string_view workerName = "Runner.Worker";
-constexpr std::string_view deletedSuffix = " (deleted)";
-
-// An open file below /proc, closed when it goes.
-class ProcFile {
-public:
-    ProcFile(int procFD, const char* path) : fd_(::openat(procFD, path, O_RDONLY | O_CLOEXEC)) {}
-    ~ProcFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    ProcFile(const ProcFile&) = delete;
-    ProcFile& operator=(const ProcFile&) = delete;
-
-    bool isOpen() const { return fd_ >= 0; }
-    // The file's owner: for the files of a process, its user, as for its folder.
-    std::optional<uid_t> owner() const
-    {
-        struct stat status {};
-        return ::fstat(fd_, &status) == 0 ? std::optional(status.st_uid) : std::nullopt;
-    }
-    // Reads the file whole; the byte count, or -1 when it cannot be read.
-    ssize_t read(char* buffer, std::size_t size) const { return fd_ >= 0 ? ::read(fd_, buffer, size) : -1; }
-
-private:
-    int fd_;
-};
-
-ssize_t readProcFile(int procFD, const char* path, char* buffer, std::size_t size)
-{
-    return ProcFile(procFD, path).read(buffer, size);
-}
+using procfiles::pidFromName;
+using procfiles::ProcFile;
+using procfiles::ProcPath;
+using procfiles::readLinkText;
+using procfiles::realUserID;
 
 std::int64_t readBootTimeSeconds()
 {
@@ -89,27 +66,6 @@ const SystemConstants& systemConstants()
     };
     return constants;
 }
-
-// "PID/<file>" relative to /proc, built without allocating.
-class ProcPath {
-public:
-    explicit ProcPath(std::string_view pid)
-    {
-        std::memcpy(text_, pid.data(), pid.size());
-        folderLength_ = pid.size();
-    }
-    const char* operator()(std::string_view file)
-    {
-        text_[folderLength_] = '/';
-        std::memcpy(text_ + folderLength_ + 1, file.data(), file.size());
-        text_[folderLength_ + 1 + file.size()] = '\0';
-        return text_;
-    }
-
-private:
-    char text_[64];
-    std::size_t folderLength_;
-};
 
 struct StatFields {
     std::int32_t ppid = 0;
@@ -162,38 +118,44 @@ std::optional<StatFields> parseStat(std::string_view line)
     return std::nullopt;
 }
 
-bool commandNameIsListener(int procFD, const char* commPath)
-{
-    char buffer[32];
-    ssize_t count = readProcFile(procFD, commPath, buffer, sizeof buffer);
-    return count == static_cast<ssize_t>(listenerName.size() + 1) && std::string_view(buffer, listenerName.size()) == listenerName;
-}
-
-// The target of a /proc link; "" when unreadable. The kernel marks a deleted target with
-// " (deleted)"; the path it ran from is what callers compare, so the mark is dropped unless an
-// item by the marked name really exists.
-std::string readLinkText(int procFD, const char* path)
-{
-    char buffer[PATH_MAX];
-    ssize_t count = ::readlinkat(procFD, path, buffer, sizeof buffer);
-    if (count <= 0 || static_cast<std::size_t>(count) >= sizeof buffer)
-        return {};
-    std::string target(buffer, static_cast<std::size_t>(count));
-    struct stat status {};
-    if (target.ends_with(deletedSuffix) && ::lstat(target.c_str(), &status) != 0)
-        target.resize(target.size() - deletedSuffix.size());
-    return target;
-}
-
 // argv[0] from "cmdline" when it is an absolute path: stands in for an "exe" we may not read.
 std::string absoluteArgumentZero(int procFD, const char* cmdlinePath)
 {
     char buffer[PATH_MAX];
-    ssize_t count = readProcFile(procFD, cmdlinePath, buffer, sizeof buffer);
+    ssize_t count = ProcFile(procFD, cmdlinePath).read(buffer, sizeof buffer);
     if (count <= 0 || buffer[0] != '/')
         return {};
     return std::string(buffer, ::strnlen(buffer, static_cast<std::size_t>(count)));
 }
+
+// Another user's process is of interest only as a runner listener, known by its program's file
+// name: the "exe" link's where that can be read (only root may), argv[0]'s otherwise. Not by the
+// kernel's command name, which is the name the program was started under (a link's, say), cut to
+// 15 bytes. The listener's path, or "" for any other process.
+std::string listenerExecutable(int procFD, ProcPath& at, bool mayReadLinks)
+{
+    std::string executable = mayReadLinks ? readLinkText(procFD, at("exe")) : std::string();
+    if (executable.empty())
+        executable = absoluteArgumentZero(procFD, at("cmdline"));
+    return paths::lastPathComponent(executable) == listenerName ? executable : std::string();
+}
+
+// Whose the process is. Its files are its effective user's while it is dumpable, and root's when
+// it is not (a program that guards secrets, or one started with other rights, like sudo): then the
+// real user in "status" says whether it is ours. The refresh reading spares that read for each of
+// root's many processes, and takes a process of ours that is not dumpable for root's: nothing it
+// serves (finding runners, sampling them) runs undumpable. Root reading the whole table takes root's
+// files for root's too; only a process reported as found inside a folder is always asked.
+std::optional<uid_t> userOf(const ProcFile& stat, int procFD, ProcPath& at, uid_t currentUser, Reading reading)
+{
+    std::optional<uid_t> owner = stat.isOpen() ? stat.owner() : std::nullopt;
+    const bool ask = reading == Reading::anyUser || (reading == Reading::full && currentUser != 0);
+    if (owner == uid_t{0} && ask)
+        return realUserID(procFD, at("status")).value_or(0);
+    return owner;
+}
+
+bool namedLikeRunnerProgram(std::string_view name) { return name == listenerName || name == workerName; }
 
 Date startDate(std::uint64_t startTicks, const SystemConstants& constants)
 {
@@ -202,18 +164,29 @@ Date startDate(std::uint64_t startTicks, const SystemConstants& constants)
     return Date(std::chrono::duration_cast<Date::duration>(std::chrono::microseconds(micros)));
 }
 
-std::optional<ProcessInfoSnapshot> readProcess(int procFD, std::string_view pidName, std::int32_t pid, std::uint32_t currentUser,
-                                               bool forRefresh)
+void setFigures(ProcessInfoSnapshot& process, const StatFields& fields)
+{
+    const auto& constants = systemConstants();
+    process.ppid = fields.ppid;
+    process.startTime = startDate(fields.startTicks, constants);
+    process.cpuTimeSeconds = static_cast<double>(fields.userTicks + fields.systemTicks) / static_cast<double>(constants.ticksPerSecond);
+    process.footprintBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(fields.residentPages, 0)) * constants.pageSize;
+}
+
+} // namespace
+
+std::optional<ProcessInfoSnapshot> readProcess(int procFD, std::string_view pidName, std::int32_t pid, uid_t currentUser,
+                                               Reading reading)
 {
     ProcPath at(pidName);
     const ProcFile stat(procFD, at("stat"));
-    const std::optional<uid_t> owner = stat.isOpen() ? stat.owner() : std::nullopt;
-    if (!owner)
+    const std::optional<uid_t> user = userOf(stat, procFD, at, currentUser, reading);
+    if (!user)
         return std::nullopt;
-    // Another user's process is named in "comm", cheaper to read than "stat", and is of interest
-    // only when it is a listener.
-    const bool own = *owner == currentUser;
-    if (!own && !commandNameIsListener(procFD, at("comm")))
+    ProcessInfoSnapshot process;
+    const bool filtered = reading != Reading::anyUser;
+    if (filtered && *user != currentUser
+        && (process.executablePath = listenerExecutable(procFD, at, currentUser == 0)).empty())
         return std::nullopt;
     char statLine[1024];
     const ssize_t count = stat.read(statLine, sizeof statLine);
@@ -224,47 +197,38 @@ std::optional<ProcessInfoSnapshot> readProcess(int procFD, std::string_view pidN
     const auto fields = parseStat(line);
     if (!name || !fields)
         return std::nullopt;
-    ProcessInfoSnapshot process;
-    if (!forRefresh || *name == listenerName || *name == workerName)
+    if (process.executablePath.empty() && (reading != Reading::forRefresh || namedLikeRunnerProgram(*name)))
         process.executablePath = readLinkText(procFD, at("exe"));
-    if (!own) {
-        if (process.executablePath.empty())
-            process.executablePath = absoluteArgumentZero(procFD, at("cmdline"));
-        if (paths::lastPathComponent(process.executablePath) != listenerName)
-            return std::nullopt;
-    }
-    const auto& constants = systemConstants();
     process.pid = pid;
-    process.ppid = fields->ppid;
-    process.uid = *owner;
-    process.startTime = startDate(fields->startTicks, constants);
-    process.cpuTimeSeconds = static_cast<double>(fields->userTicks + fields->systemTicks) / static_cast<double>(constants.ticksPerSecond);
-    process.footprintBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(fields->residentPages, 0)) * constants.pageSize;
-    if (forRefresh)
+    process.uid = *user;
+    setFigures(process, *fields);
+    if (reading == Reading::forRefresh)
         return process;
     if (auto cwd = readLinkText(procFD, at("cwd")); !cwd.empty())
         process.workingDirectory = std::move(cwd);
     return process;
 }
 
-std::optional<std::int32_t> pidFromName(std::string_view name)
-{
-    std::int32_t pid = 0;
-    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (error != std::errc() || end != name.data() + name.size() || pid <= 0)
-        return std::nullopt;
-    return pid;
-}
+} // namespace corvane::procreading
 
-} // namespace
+namespace corvane {
+
+using procreading::Reading;
 
 std::uint32_t LiveProcessTable::currentUserID() const { return ::getuid(); }
 
-std::vector<ProcessInfoSnapshot> LiveProcessTable::listProcesses() const { return list(Reading::full); }
+std::vector<ProcessInfoSnapshot> LiveProcessTable::listProcesses() const { return procreading::listProcesses(Reading::full); }
 
-std::vector<ProcessInfoSnapshot> LiveProcessTable::listProcessesForRefresh() const { return list(Reading::forRefresh); }
+std::vector<ProcessInfoSnapshot> LiveProcessTable::listProcessesForRefresh() const
+{
+    return procreading::listProcesses(Reading::forRefresh);
+}
 
-std::vector<ProcessInfoSnapshot> LiveProcessTable::list(Reading reading) const
+} // namespace corvane
+
+namespace corvane::procreading {
+
+std::vector<ProcessInfoSnapshot> listProcesses(Reading reading)
 {
     std::vector<ProcessInfoSnapshot> processes;
     DIR* listing = ::opendir("/proc");
@@ -274,14 +238,12 @@ std::vector<ProcessInfoSnapshot> LiveProcessTable::list(Reading reading) const
     const int procFD = ::dirfd(listing);
     while (const dirent* entry = ::readdir(listing)) {
         std::string_view name(entry->d_name);
-        if (name.size() > 10)
-            continue;
         if (auto pid = pidFromName(name))
-            if (auto process = readProcess(procFD, name, *pid, currentUser, reading == Reading::forRefresh))
+            if (auto process = readProcess(procFD, name, *pid, currentUser, reading))
                 processes.push_back(std::move(*process));
     }
     ::closedir(listing);
     return processes;
 }
 
-} // namespace corvane
+} // namespace corvane::procreading

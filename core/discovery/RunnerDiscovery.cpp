@@ -103,16 +103,15 @@ std::vector<DiscoveredRunner> RunnerDiscovery::discover(const ServiceDefinitionS
         return std::nullopt;
     };
     for (const Candidate& candidate : collectCandidates(services, userAddedRoots, processes, currentUserID)) {
-        std::filesystem::path root = paths::standardized(candidate.rootURL);
-        std::optional<FileIdentity> identity = identityOf(root);
-        if (auto position = positionOf(identity, root.native())) {
+        Folder folder = folderOf(candidate);
+        if (auto position = positionOf(folder.identity, folder.root.native())) {
             mergeInto(runners[*position], candidate, currentUserID);
             continue;
         }
-        byPath.emplace(root.native(), runners.size());
-        if (identity)
-            byIdentity.emplace(*identity, runners.size());
-        runners.push_back(build(candidate, std::move(root), identity, currentUserID));
+        byPath.emplace(folder.root.native(), runners.size());
+        if (folder.identity)
+            byIdentity.emplace(*folder.identity, runners.size());
+        runners.push_back(build(candidate, std::move(folder), currentUserID));
     }
     attachNamedServices(runners, services, currentUserID);
     return runners;
@@ -147,22 +146,28 @@ std::vector<RunnerDiscovery::Candidate> RunnerDiscovery::collectCandidates(
     return candidates;
 }
 
-std::optional<FileIdentity> RunnerDiscovery::identityOf(const std::filesystem::path& root) const
+// A service may name the runner folder through a link while its listener runs from the folder
+// itself (the kernel names a program by its resolved path): both meet as one runner by the identity
+// of the folder the path leads to, and its programs are looked for below the resolved path.
+RunnerDiscovery::Folder RunnerDiscovery::folderOf(const Candidate& candidate) const
 {
+    Folder folder{paths::standardized(candidate.rootURL), {}, std::nullopt};
+    const std::optional<std::filesystem::path> resolved = fileReader_.resolvingSymlinks(folder.root);
+    folder.resolved = resolved ? paths::standardized(*resolved) : folder.root;
     try {
-        return fileReader_.fileIdentity(root);
+        folder.identity = fileReader_.fileIdentity(folder.resolved);
     } catch (...) {
-        return std::nullopt;
     }
+    return folder;
 }
 
-DiscoveredRunner RunnerDiscovery::build(const Candidate& candidate, std::filesystem::path root,
-                                        std::optional<FileIdentity> identity, std::uint32_t currentUserID) const
+DiscoveredRunner RunnerDiscovery::build(const Candidate& candidate, Folder folder, std::uint32_t currentUserID) const
 {
     DiscoveredRunner runner;
-    runner.id = identity ? identity->text() : root.native();
-    runner.rootURL = std::move(root);
-    runner.identity = identity;
+    runner.id = folder.identity ? folder.identity->text() : folder.root.native();
+    runner.rootURL = std::move(folder.root);
+    runner.resolvedRootURL = std::move(folder.resolved);
+    runner.identity = folder.identity;
     runner.service = candidate.service;
     runner.isUserAdded = candidate.isUserAdded;
     // Another user's folder is not ours to read: nothing in it is touched.

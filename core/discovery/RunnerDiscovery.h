@@ -52,14 +52,20 @@ private:
                                              const std::vector<std::filesystem::path>& userAddedRoots,
                                              std::span<const ProcessInfoSnapshot> processes,
                                              std::uint32_t currentUserID) const;
-    DiscoveredRunner build(const Candidate& candidate, std::filesystem::path root, std::optional<FileIdentity> identity,
-                           std::uint32_t currentUserID) const;
+    // A candidate's folder as written (standardized) and as it resolves, with the identity of
+    // the folder it leads to.
+    struct Folder {
+        std::filesystem::path root;
+        std::filesystem::path resolved;
+        std::optional<FileIdentity> identity;
+    };
+    Folder folderOf(const Candidate& candidate) const;
+    DiscoveredRunner build(const Candidate& candidate, Folder folder, std::uint32_t currentUserID) const;
     void inspectFolder(DiscoveredRunner& runner) const;
     void attachNamedServices(std::vector<DiscoveredRunner>& runners, const ServiceDefinitionSource& services,
                              std::uint32_t currentUserID) const;
     std::optional<DiscoveryIssue> accessIssue(const std::filesystem::path& root) const;
     std::optional<RunnerConfig> readConfig(const std::filesystem::path& root) const;
-    std::optional<FileIdentity> identityOf(const std::filesystem::path& root) const;
 
     const FileSystemReader& fileReader_;
     const ProcessTableReading& processTable_;

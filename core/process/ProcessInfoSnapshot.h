@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Date.h"
+#include "filesystem/FileIdentity.h"
 
 #include <cstdint>
 #include <optional>
@@ -8,6 +9,8 @@
 #include <vector>
 
 namespace corvane {
+
+struct ProcessesInsideFolder;
 
 // One process as read from the process table.
 struct ProcessInfoSnapshot {
@@ -36,6 +39,10 @@ public:
     // executable path only of the runner's programs (named "Runner.Listener" or "Runner.Worker"),
     // the only ones discovery and sampling look at. An implementation may list everything.
     virtual std::vector<ProcessInfoSnapshot> listProcessesForRefresh() const { return listProcesses(); }
+    // For the deletion guards only: the processes of any user working inside the folder with this
+    // identity. A table that cannot judge by identity answers "unknown" (the default), which
+    // refuses every deletion.
+    virtual ProcessesInsideFolder processesWorkingInside(const FileIdentity& folder) const;
 };
 
 } // namespace corvane

@@ -97,17 +97,19 @@ std::optional<Reason> sectionRule(const Components& components, const std::strin
     return Reason::outsideAllowedSection;
 }
 
-// A job's worker running from the folder, or any process working inside it.
-bool runnerBusy(const std::vector<ProcessInfoSnapshot>& processes, const Root& root)
+// A job's worker running from the folder, or any process working inside it as the process table
+// judged by the folder's identity; an answer that cannot say refuses too.
+std::optional<Reason> busyRefusal(const CleanupCheckInput& input, const Root& root, const FileIdentity& rootIdentity)
 {
-    for (const auto& process : processes) {
+    for (const auto& process : input.processes) {
         std::string executable = paths::standardized(process.executablePath).native();
         if (paths::isBelow(executable, root.path) && paths::lastPathComponent(executable) == "Runner.Worker")
-            return true;
-        if (process.workingDirectory && safety::isAtOrBelow(*process.workingDirectory, root.path))
-            return true;
+            return Reason::runnerBusy;
     }
-    return false;
+    const std::optional<bool> inUse = input.processesInside.inUse(rootIdentity);
+    if (!inUse)
+        return Reason::processesUnknown;
+    return *inUse ? std::optional(Reason::runnerBusy) : std::nullopt;
 }
 
 std::optional<Reason> firstRefusal(const CleanupCheckInput& input, const FileSystemReader& fileReader)
@@ -125,9 +127,8 @@ std::optional<Reason> firstRefusal(const CleanupCheckInput& input, const FileSys
         return Reason::symlinkInPath;
     if (auto refusal = sectionRule(*components, targetPath, root, input, fileReader))
         return refusal;
-    if (runnerBusy(input.processes, root))
-        return Reason::runnerBusy;
-    return std::nullopt;
+    // The identity test above passed, so the expected identity is the folder's.
+    return busyRefusal(input, root, *input.expectedIdentity);
 }
 
 } // namespace

@@ -13,6 +13,7 @@ enum class CleanupRefusalReason {
     runnerBusy,
     serviceStillRunning,
     newestDiagLog,
+    processesUnknown, // the process table could not say that nothing works in the folder
 };
 
 using CleanupVerdict = GuardVerdict<CleanupRefusalReason>;

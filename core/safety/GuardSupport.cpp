@@ -39,12 +39,6 @@ bool hasLinkOnTheWay(const std::filesystem::path& base, std::span<const std::str
     return false;
 }
 
-bool isAtOrBelow(const std::string& path, const std::string& folderPath)
-{
-    std::string standardized = paths::standardized(path).native();
-    return standardized == folderPath || paths::isBelow(standardized, folderPath);
-}
-
 std::vector<std::filesystem::path> listingOrEmpty(const std::filesystem::path& folder, const FileSystemReader& fileReader)
 {
     try {

@@ -24,9 +24,6 @@ std::optional<std::vector<std::string>> componentsBelow(std::string_view path, s
 bool hasLinkOnTheWay(const std::filesystem::path& base, std::span<const std::string> components,
                      const FileSystemReader& fileReader);
 
-// The folder's own path or any path below it; `path` is standardised first.
-bool isAtOrBelow(const std::string& path, const std::string& folderPath);
-
 // The directory's entries, or none when it cannot be listed.
 std::vector<std::filesystem::path> listingOrEmpty(const std::filesystem::path& folder, const FileSystemReader& fileReader);
 

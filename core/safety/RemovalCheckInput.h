@@ -2,6 +2,7 @@
 
 #include "filesystem/FileIdentity.h"
 #include "process/ProcessInfoSnapshot.h"
+#include "process/ProcessesInsideFolder.h"
 #include "state/GitHubRunnerState.h"
 
 #include <filesystem>
@@ -17,7 +18,10 @@ struct RemovalCheckInput {
     std::filesystem::path homeDirectory;
     GitHubRunnerState gitHubState; // what GitHub last said about the runner
     bool serviceInstalled = true; // the runner's launch-agent service is still installed
-    std::vector<ProcessInfoSnapshot> processes; // read just before the check
+    std::vector<ProcessInfoSnapshot> processes; // read just before the check; their executables count
+    // Who works inside the folder (by its identity), asked of the process table just before the
+    // check; unknown refuses.
+    ProcessesInsideFolder processesInside = ProcessesInsideFolder::unknown();
 
     bool operator==(const RemovalCheckInput&) const = default;
 };

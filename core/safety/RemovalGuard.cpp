@@ -41,16 +41,27 @@ bool identityDiffers(const std::filesystem::path& root, const std::optional<File
     }
 }
 
-// Any process working in the folder or started from it, whoever owns it.
-bool processUsesFolder(const std::vector<ProcessInfoSnapshot>& processes, const std::string& rootPath)
+// Any process started from the folder, whoever owns it, or working in it as the process table judged
+// by the folder's identity; an answer that cannot say refuses too.
+std::optional<Reason> useRefusal(const RemovalCheckInput& input, const std::filesystem::path& root,
+                                 const FileSystemReader& fileReader)
 {
-    for (const auto& process : processes) {
-        if (process.workingDirectory && safety::isAtOrBelow(*process.workingDirectory, rootPath))
-            return true;
-        if (paths::isBelow(paths::standardized(process.executablePath).native(), rootPath))
-            return true;
+    for (const auto& process : input.processes) {
+        if (paths::isBelow(paths::standardized(process.executablePath).native(), root.native()))
+            return Reason::processUsingFolder;
     }
-    return false;
+    std::optional<FileIdentity> identity = input.expectedIdentity;
+    if (!identity) {
+        try {
+            identity = fileReader.fileIdentity(root);
+        } catch (...) {
+            return Reason::processesUnknown;
+        }
+    }
+    const std::optional<bool> inUse = input.processesInside.inUse(*identity);
+    if (!inUse)
+        return Reason::processesUnknown;
+    return *inUse ? std::optional(Reason::processUsingFolder) : std::nullopt;
 }
 
 std::optional<Reason> firstRefusal(const RemovalCheckInput& input, const FileSystemReader& fileReader)
@@ -70,9 +81,7 @@ std::optional<Reason> firstRefusal(const RemovalCheckInput& input, const FileSys
         return Reason::missingDotRunner;
     if (identityDiffers(root, input.expectedIdentity, fileReader))
         return Reason::identityMismatch;
-    if (processUsesFolder(input.processes, root.native()))
-        return Reason::processUsingFolder;
-    return std::nullopt;
+    return useRefusal(input, root, fileReader);
 }
 
 } // namespace

@@ -13,6 +13,7 @@ enum class RemovalRefusalReason {
     symlinkInPath,
     identityMismatch,
     missingDotRunner,
+    processesUnknown, // the process table could not say that nothing works in the folder
 };
 
 using RemovalVerdict = GuardVerdict<RemovalRefusalReason>;

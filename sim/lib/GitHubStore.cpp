@@ -3,6 +3,8 @@
 #include "Clock.h"
 #include "Processes.h"
 
+#include <sys/utsname.h>
+
 #include <random>
 
 namespace fs = std::filesystem;
@@ -121,20 +123,31 @@ json apiRunner(const json& runner)
             {"labels", runner.value("labels", json::array())}};
 }
 
-json labelsFor(const std::vector<std::string>& customLabels)
+RunnerPlatform linuxPlatform()
+{
+    utsname system{};
+    std::string machine = ::uname(&system) == 0 ? system.machine : "";
+    if (machine == "aarch64" || machine == "arm64")
+        return {"Linux", "ARM64"};
+    if (machine.rfind("arm", 0) == 0)
+        return {"Linux", "ARM"};
+    return {"Linux", "X64"};
+}
+
+json labelsFor(const std::vector<std::string>& customLabels, const RunnerPlatform& platform)
 {
     json labels = json::array();
     std::int64_t id = 1;
-    for (const char* system : {"self-hosted", "macOS", "ARM64"})
+    for (const std::string& system : {std::string("self-hosted"), platform.os, platform.architecture})
         labels.push_back({{"id", id++}, {"name", system}, {"type", "read-only"}});
     for (const auto& custom : customLabels)
         labels.push_back({{"id", id++}, {"name", custom}, {"type", "custom"}});
     return labels;
 }
 
-json newRunner(std::int64_t id, const std::string& name, const std::vector<std::string>& customLabels)
+json newRunner(std::int64_t id, const std::string& name, const std::vector<std::string>& customLabels, const RunnerPlatform& platform)
 {
-    return {{"id", id}, {"name", name}, {"os", "macOS"}, {"busy", false}, {"labels", labelsFor(customLabels)}};
+    return {{"id", id}, {"name", name}, {"os", platform.os}, {"busy", false}, {"labels", labelsFor(customLabels, platform)}};
 }
 
 json failureRecord(const std::string& kind, int times)

@@ -47,9 +47,19 @@ void openSession(nlohmann::json& runner, pid_t pid);
 void closeSession(nlohmann::json& runner);
 // The runner as GitHub's API lists it.
 nlohmann::json apiRunner(const nlohmann::json& runner);
-nlohmann::json labelsFor(const std::vector<std::string>& customLabels);
+// The system a runner registered from, as GitHub shows it: its "os" and the read-only labels
+// "self-hosted", the system and the architecture.
+struct RunnerPlatform {
+    std::string os;
+    std::string architecture;
+};
+inline const RunnerPlatform macPlatform{"macOS", "ARM64"};
+// Linux on this machine's architecture (X64, ARM64, ARM), as the runner names it.
+RunnerPlatform linuxPlatform();
+nlohmann::json labelsFor(const std::vector<std::string>& customLabels, const RunnerPlatform& platform = macPlatform);
 // A runner record as registration adds it to a repository's "runners".
-nlohmann::json newRunner(std::int64_t id, const std::string& name, const std::vector<std::string>& customLabels);
+nlohmann::json newRunner(std::int64_t id, const std::string& name, const std::vector<std::string>& customLabels,
+                         const RunnerPlatform& platform = macPlatform);
 // A failure record under "failures": the kind alone, or with `times` > 0 the kind and how many
 // more requests it hits (gh counts it down).
 nlohmann::json failureRecord(const std::string& kind, int times);

@@ -83,6 +83,8 @@ PrivateSystemd PrivateSystemd::boot(const fs::path& simProgram, const Options& o
     spec.argv = {simProgram.string(), "systemd", "keep", options.root.string(), options.systemUnits.string()};
     if (options.systemBus)
         spec.argv.push_back("--bus");
+    if (!options.userUnits.empty())
+        spec.argv.insert(spec.argv.end(), {"--user-units", options.userUnits.string(), "--home", options.userHome.string()});
     spec.environment = currentEnvironment();
     spec.stdinFd = lifeline[0];
     spec.stdoutPath = options.root / "keeper.log";

@@ -22,7 +22,8 @@ std::optional<std::string> privateSystemdUnavailable();
 // - it runs in container mode in a cgroup of its own below the booting process's, its console is
 //   a pty whose output lands in console.log, and CAP_SYS_MODULE is gone from its bounding set;
 // - with `systemBus`, dbus-daemon and polkitd run as its units, so other users' systemctl works and
-//   an unprivileged request is refused by polkit as on a real machine.
+//   an unprivileged request is refused by polkit as on a real machine; with `userUnits`, root's
+//   user manager runs too, over those units only.
 // A keeper process (corvane-sim systemd keep) holds the namespace: it kills the manager's PID 1
 // with SIGKILL, which ends every process inside, and removes the cgroup when shutdown() asks,
 // when this object is destroyed, and when the booting process dies.
@@ -32,6 +33,10 @@ public:
         std::filesystem::path root;        // the harness's folder: base units, console.log, the keeper's records
         std::filesystem::path systemUnits; // bound over /etc/systemd/system inside
         bool systemBus = true;
+        // Root's user manager (`systemctl --user` with XDG_RUNTIME_DIR=/run/user/0) over these
+        // units only, with this HOME; none when empty.
+        std::filesystem::path userUnits = {};
+        std::filesystem::path userHome = {};
     };
     // Who a command inside runs as; root when empty.
     struct User {

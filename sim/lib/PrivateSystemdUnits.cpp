@@ -28,20 +28,39 @@ void writeSystemBus(const fs::path& folder)
                                              "ExecStart=/usr/lib/polkit-1/polkitd --no-debug\n");
 }
 
+// Root's user manager, as user@0.service would run it, over the sandbox's user units only.
+void writeUserManager(const fs::path& folder, const PrivateSystemdExtras& extras)
+{
+    fs::path userBase = folder / "user";
+    writeTarget(userBase, "default.target", "Requires=basic.target\nAfter=basic.target\n");
+    writeTarget(userBase, "basic.target");
+    writeTarget(userBase, "shutdown.target", "DefaultDependencies=no\n");
+    writeTarget(userBase, "exit.target", "DefaultDependencies=no\n");
+    writeTextFile(folder / userManagerUnit,
+                  "[Unit]\nDescription=root's user manager of the private manager\n\n"
+                  "[Service]\nType=notify\nExecStart=/lib/systemd/systemd --user\n"
+                  "Environment=\"HOME=" + extras.userHome.string() + "\" \"XDG_RUNTIME_DIR=" + std::string(userManagerRuntime) + "\" "
+                  "\"SYSTEMD_UNIT_PATH=" + extras.userUnits.string() + ":" + userBase.string() + "\"\n"
+                  "RuntimeDirectory=user/0\nRuntimeDirectoryMode=0700\nDelegate=yes\n");
+}
+
 } // namespace
 
-void writePrivateSystemdUnits(const fs::path& folder, bool systemBus)
+void writePrivateSystemdUnits(const fs::path& folder, const PrivateSystemdExtras& extras)
 {
     std::string wants = "Wants=multi-user.target";
-    wants += systemBus ? " dbus.socket\n" : "\n";
+    wants += extras.systemBus ? " dbus.socket" : "";
+    wants += extras.userUnits.empty() ? "\n" : " " + std::string(userManagerUnit) + "\n";
     writeTarget(folder, privateSystemdTarget, wants + "After=multi-user.target\n");
     writeTarget(folder, "sysinit.target", "DefaultDependencies=no\n");
     writeTarget(folder, "basic.target", "Requires=sysinit.target\nAfter=sysinit.target\n");
     writeTarget(folder, "multi-user.target", "Requires=basic.target\nAfter=basic.target\n");
     writeTarget(folder, "network-online.target");
     writeTarget(folder, "shutdown.target", "DefaultDependencies=no\n");
-    if (systemBus)
+    if (extras.systemBus)
         writeSystemBus(folder);
+    if (!extras.userUnits.empty())
+        writeUserManager(folder, extras);
 }
 
 } // namespace corvane::sim

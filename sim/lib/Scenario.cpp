@@ -108,6 +108,16 @@ ScenarioSpec systemdMachine()
     return spec;
 }
 
+// Ten idle runners under systemd where nothing changes: the Linux machine the idle cost is measured on.
+ScenarioSpec systemdStill()
+{
+    ScenarioSpec spec{"systemd-still", "ten idle runners as enabled systemd units (svc.sh's), nothing changing", {}, {}, true,
+                      std::nullopt, ServiceManager::systemd};
+    for (int index = 1; index <= 10; ++index)
+        spec.runners.push_back(runner("linux-" + std::to_string(index), index % 2 == 0 ? "octo-org/web-app" : "octo-org/build-tools"));
+    return spec;
+}
+
 ScenarioSpec single(const std::string& name, const std::string& description, const std::function<void(RunnerSpec&)>& shape)
 {
     RunnerSpec only = runner("mac-1", "octo-org/build-tools");
@@ -133,8 +143,10 @@ const std::map<std::string, std::function<ScenarioSpec()>>& catalogue()
     static const std::map<std::string, std::function<ScenarioSpec()>> scenarios = {
         {"demo", demo},
         {"systemd", systemdMachine},
+        {"systemd-still", systemdStill},
         {"systemd-idle", [] {
-             ScenarioSpec spec = single("systemd-idle", "one idle runner as a systemd unit (svc.sh's), enabled and running", [](RunnerSpec&) {});
+             ScenarioSpec spec = single("systemd-idle", "one idle runner as a systemd unit (svc.sh's), enabled and running",
+                                        [](RunnerSpec& r) { r.name = "linux-1"; });
              spec.serviceManager = ServiceManager::systemd;
              return spec;
          }},

@@ -85,7 +85,7 @@ json initialGitHubState(const ScenarioSpec& spec)
 }
 
 // Registers the runner with the simulated GitHub (unless it was dropped) and writes its ".runner".
-void registerRunner(json& state, const RunnerSpec& spec, const fs::path& root)
+void registerRunner(json& state, const RunnerSpec& spec, const fs::path& root, const github::RunnerPlatform& platform)
 {
     RunnerRegistration registration;
     registration.agentId = github::takeNextId(state);
@@ -93,7 +93,7 @@ void registerRunner(json& state, const RunnerSpec& spec, const fs::path& root)
     registration.gitHubUrl = gitHubUrlOf(spec.repo);
     json& repo = state["repos"][spec.repo];
     if (spec.registered) {
-        json runner = github::newRunner(registration.agentId, spec.name, spec.labels);
+        json runner = github::newRunner(registration.agentId, spec.name, spec.labels, platform);
         runner["rejectSession"] = spec.rejectSession;
         repo["runners"].push_back(runner);
     }
@@ -172,7 +172,7 @@ void Builder::buildRunner(const RunnerSpec& runner)
     layRunnerFolder(root, runner, sandbox_.tools(), other.has_value(), now_);
     if (spec_.serviceManager == ServiceManager::systemd)
         layLinuxScripts(runner, usedPath);
-    registerRunner(state_, runner, root);
+    registerRunner(state_, runner, root, spec_.serviceManager == ServiceManager::systemd ? github::linuxPlatform() : github::macPlatform);
     json record = {{"root", usedPath.string()}, {"realRoot", root.string()}, {"repo", runner.repo}, {"label", nullptr}, {"twin", nullptr}};
     if (runner.configured && runner.service != ServiceMode::none)
         record["label"] = installService(runner, usedPath, other.has_value());

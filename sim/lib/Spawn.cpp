@@ -1,5 +1,6 @@
 #include "Spawn.h"
 
+#include "Signals.h"
 #include "SimError.h"
 
 #include <fcntl.h>
@@ -119,6 +120,20 @@ int shellStatus(int waitStatus)
     if (WIFSIGNALED(waitStatus))
         return 128 + WTERMSIG(waitStatus);
     return 255;
+}
+
+int waitForCommand(pid_t child, int signalFd)
+{
+    int status = 0;
+    for (;;) {
+        int signal = nextSignal(signalFd, -1);
+        if (child == 0 && signal != SIGCHLD && signal != 0)
+            return 0;
+        if (child != 0 && signal != SIGCHLD && signal != 0)
+            ::kill(child, SIGTERM);
+        if (child != 0 && ::waitpid(child, &status, WNOHANG) == child)
+            return shellStatus(status);
+    }
 }
 
 } // namespace corvane::sim

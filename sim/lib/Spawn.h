@@ -35,4 +35,9 @@ std::map<std::string, std::string> currentEnvironment();
 // The exit status as the shell reports it: the code, or 128 + the signal.
 int shellStatus(int waitStatus);
 
+// Waits until `child` ends, passing SIGTERM on to it for every signal but SIGCHLD that arrives on
+// `signalFd` (see watchSignals), and returns its status as the shell reports it; without a child
+// (0), waits for such a signal and returns 0.
+int waitForCommand(pid_t child, int signalFd);
+
 } // namespace corvane::sim

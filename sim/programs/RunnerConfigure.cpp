@@ -141,7 +141,7 @@ std::string checkedWorkFolder(const std::string& work)
 
 // Adds or replaces the runner on the simulated GitHub; its id.
 std::int64_t registerOnGitHub(json& state, const std::string& repo, const std::string& name,
-                              const std::vector<std::string>& labels, bool replace)
+                              const std::vector<std::string>& labels, bool replace, const github::RunnerPlatform& platform)
 {
     json* repository = github::findRepo(state, repo);
     if (repository == nullptr)
@@ -150,13 +150,14 @@ std::int64_t registerOnGitHub(json& state, const std::string& repo, const std::s
         std::printf("A runner exists with the same name\n");
         if (!replace)
             throw ConfigureFailure{{"A runner exists with the same name " + name + "."}};
-        (*existing)["labels"] = github::labelsFor(labels);
+        (*existing)["labels"] = github::labelsFor(labels, platform);
+        (*existing)["os"] = platform.os;
         github::closeSession(*existing);
         success("Successfully replaced the runner");
         return existing->at("id").get<std::int64_t>();
     }
     std::int64_t id = github::takeNextId(state);
-    (*repository)["runners"].push_back(github::newRunner(id, name, labels));
+    (*repository)["runners"].push_back(github::newRunner(id, name, labels, platform));
     success("Runner successfully added");
     return id;
 }
@@ -190,12 +191,13 @@ int configure(const fs::path& root, const CommandLine& line)
     std::optional<std::string> repo = repoFromGitHubUrl(registration.gitHubUrl);
     std::vector<std::string> labels = splitLabels(argOr(line, "labels", ""));
     SandboxPaths sandbox = SandboxPaths::ofCurrentProgram();
+    github::RunnerPlatform platform = isSystemdMachine(sandbox) ? github::linuxPlatform() : github::macPlatform;
     registration.agentId = GitHubStore(sandbox).update([&](json& state) {
         if (!repo || !github::redeemToken(state, token, *repo, "registration"))
             throw tokenRejected();
         success("Connected to GitHub");
         section("Runner Registration");
-        return registerOnGitHub(state, *repo, registration.agentName, labels, line.flags.count("replace") != 0);
+        return registerOnGitHub(state, *repo, registration.agentName, labels, line.flags.count("replace") != 0, platform);
     });
     writeCredentialFiles(root, registration.agentId);
     writeRunnerFile(root, registration);

@@ -127,16 +127,7 @@ int runUntilDone(const Sandbox& sandbox, const Args& command)
 {
     int signals = watchSignals({SIGCHLD, SIGINT, SIGTERM, SIGHUP});
     pid_t child = command.empty() ? 0 : startCommand(sandbox, command);
-    int status = 0;
-    for (;;) {
-        int signal = nextSignal(signals, -1);
-        if (child == 0 && signal != SIGCHLD && signal != 0)
-            return 0;
-        if (child != 0 && signal != SIGCHLD && signal != 0)
-            ::kill(child, SIGTERM);
-        if (child != 0 && ::waitpid(child, &status, WNOHANG) == child)
-            return shellStatus(status);
-    }
+    return waitForCommand(child, signals);
 }
 
 int run(const Args& args)

@@ -2,6 +2,7 @@
 // "run", which boots a private systemd over a simulated systemd machine for a command or a shell.
 
 #include "PrivateSystemd.h"
+#include "PrivateSystemdUnits.h"
 #include "Sandbox.h"
 #include "SandboxEnvironment.h"
 #include "Signals.h"
@@ -33,21 +34,6 @@ const char* usageText = "usage: corvane-sim systemd run DIR [--uid U --gid G] [-
                         "           boot a private systemd over the systemd machine DIR, run COMMAND inside it (as root, or\n"
                         "           as U:G) with the machine's environment, or wait for Ctrl-C; then end everything inside\n";
 
-// Until the command ends, passing on a signal that asks to stop; without one, until such a signal.
-int waitFor(pid_t command, int signals)
-{
-    int status = 0;
-    for (;;) {
-        int signal = nextSignal(signals, -1);
-        if (command == 0 && signal != SIGCHLD && signal != 0)
-            return 0;
-        if (command != 0 && signal != SIGCHLD && signal != 0)
-            ::kill(command, SIGTERM);
-        if (command != 0 && ::waitpid(command, &status, WNOHANG) == command)
-            return shellStatus(status);
-    }
-}
-
 int run(const Args& args)
 {
     Sandbox machine = Sandbox::open(args.at(0));
@@ -62,7 +48,8 @@ int run(const Args& args)
     if (options.size() == 4 && options[0] == "--uid" && options[2] == "--gid")
         user = PrivateSystemd::User{static_cast<uid_t>(std::stoul(options[1])), static_cast<gid_t>(std::stoul(options[3]))};
     int signals = watchSignals({SIGCHLD, SIGINT, SIGTERM, SIGHUP});
-    auto systemd = PrivateSystemd::boot(machine.paths().tool("corvane-sim"), {machine.paths().systemdHarness(), machine.paths().systemdUnits(), true});
+    const SandboxPaths& paths = machine.paths();
+    auto systemd = PrivateSystemd::boot(paths.tool("corvane-sim"), {paths.systemdHarness(), paths.systemdUnits(), true, paths.userUnits(), paths.home()});
     std::fprintf(stderr, "private systemd of %s is up (PID %d)%s\n", machine.paths().root().c_str(), systemd.managerPid(),
                  command.empty() ? "; Ctrl-C ends it" : "");
     pid_t child = 0;
@@ -73,11 +60,13 @@ int run(const Args& args)
         for (const auto& [key, value] : applicationEnvironment(machine.paths()))
             spec.environment[key] = value;
         spec.environment.erase("CORVANE_LAUNCHCTL");
+        if (!user || user->uid == 0)
+            spec.environment["XDG_RUNTIME_DIR"] = std::string(userManagerRuntime);
         spec.inheritOutput = true;
         spec.stdinFd = 0;
         child = spawnProcess(spec);
     }
-    int status = waitFor(child, signals);
+    int status = waitForCommand(child, signals);
     systemd.shutdown();
     return status;
 }

@@ -98,6 +98,15 @@ bool joinNamespaces(const std::string& managerPid)
 
 } // namespace
 
+// A process that joined another PID namespace cannot start threads any more, and the sanitizers'
+// exit checks start one (they would wait for it for ever): such a process leaves without the
+// exit handlers.
+[[noreturn]] void leaveJoined(int status)
+{
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
 int systemdEnterMain(const std::vector<std::string>& args)
 {
     auto request = parseEnter(args);
@@ -126,7 +135,7 @@ int systemdEnterMain(const std::vector<std::string>& args)
         if (signal != SIGCHLD && signal != 0)
             ::kill(program, signal);
         if (::waitpid(program, &status, WNOHANG) == program)
-            return shellStatus(status);
+            leaveJoined(shellStatus(status));
     }
 }
 

@@ -1,4 +1,4 @@
-// corvane-sim systemd keep ROOT SYSTEM_UNITS [--bus]: boots the host's systemd as PID 1 of new
+// corvane-sim systemd keep ROOT SYSTEM_UNITS [--bus] [--user-units DIR --home DIR]: boots the host's systemd as PID 1 of new
 // namespaces (see PrivateSystemd.h for what it is kept from) and holds it until its standard input
 // closes or it is told to stop; then it kills that PID 1, which ends everything inside, and removes
 // the manager's cgroup. Its standard input is the booting process's lifeline.
@@ -43,7 +43,7 @@ struct Layout {
     fs::path emptyFolder;
     fs::path cgroup;
     std::string consoleName; // the pty's side the manager gets
-    bool systemBus = false;
+    PrivateSystemdExtras extras;
 };
 
 // The manager's side, between fork and exec: only system calls, each failure named.
@@ -283,23 +283,32 @@ int Keeper::run()
 
 } // namespace
 
+[[noreturn]] void leaveJoined(int status);
+
 int systemdKeepMain(const std::vector<std::string>& args)
 {
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: corvane-sim systemd keep ROOT SYSTEM_UNITS [--bus]\n");
+        std::fprintf(stderr, "usage: corvane-sim systemd keep ROOT SYSTEM_UNITS [--bus] [--user-units DIR --home DIR]\n");
         return 64;
     }
     int signals = watchSignals({SIGTERM, SIGINT, SIGHUP, SIGCHLD});
     Layout layout;
     layout.root = fs::absolute(args[0]);
     layout.systemUnits = fs::absolute(args[1]);
-    layout.systemBus = args.size() > 2 && args[2] == "--bus";
+    for (size_t index = 2; index < args.size(); ++index) {
+        if (args[index] == "--bus")
+            layout.extras.systemBus = true;
+        else if (args[index] == "--user-units" && index + 1 < args.size())
+            layout.extras.userUnits = fs::absolute(args[++index]);
+        else if (args[index] == "--home" && index + 1 < args.size())
+            layout.extras.userHome = fs::absolute(args[++index]);
+    }
     layout.baseUnits = layout.root / "base";
     layout.emptyFolder = layout.root / "empty";
     try {
         fs::create_directories(layout.systemUnits);
         fs::create_directories(layout.emptyFolder);
-        writePrivateSystemdUnits(layout.baseUnits, layout.systemBus);
+        writePrivateSystemdUnits(layout.baseUnits, layout.extras);
         auto parent = ownCgroup2Folder();
         if (!parent)
             throw SimError("no cgroup2 hierarchy to give it a cgroup of its own");
@@ -309,7 +318,7 @@ int systemdKeepMain(const std::vector<std::string>& args)
         std::fprintf(stderr, "corvane-sim: cannot prepare a private systemd: %s\n", error.what());
         return 1;
     }
-    return Keeper(layout, signals).run();
+    leaveJoined(Keeper(layout, signals).run());
 }
 
 } // namespace corvane::sim

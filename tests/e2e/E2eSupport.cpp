@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -72,16 +71,17 @@ ScenarioMachine::~ScenarioMachine()
 ToolRun runTool(const std::vector<std::string>& argv, const fs::path& workingDirectory,
                 const std::map<std::string, std::string>& extraEnvironment, std::chrono::milliseconds timeout)
 {
-    static std::atomic<int> counter{0};
-    fs::path base = fs::temp_directory_path() / ("corvane-e2e-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    // A fresh folder, not a name made of the pid: inside a private systemd's PID namespace pids are
+    // small and repeat across machines running side by side, over the same /tmp.
+    testing::TemporaryFolder outputs;
     sim::SpawnSpec spec;
     spec.argv = argv;
     spec.workingDirectory = workingDirectory;
     spec.environment = sim::currentEnvironment();
     for (const auto& [key, value] : extraEnvironment)
         spec.environment[key] = value;
-    spec.stdoutPath = base.string() + ".out";
-    spec.stderrPath = base.string() + ".err";
+    spec.stdoutPath = outputs.path() / "out";
+    spec.stderrPath = outputs.path() / "err";
     ToolRun run;
     pid_t child = sim::spawnProcess(spec);
     int status = 0;
@@ -93,9 +93,6 @@ ToolRun runTool(const std::vector<std::string>& argv, const fs::path& workingDir
     run.exitCode = sim::shellStatus(status);
     run.out = slurp(spec.stdoutPath);
     run.err = slurp(spec.stderrPath);
-    std::error_code error;
-    fs::remove(spec.stdoutPath, error);
-    fs::remove(spec.stderrPath, error);
     return run;
 }
 

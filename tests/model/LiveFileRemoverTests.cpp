@@ -55,7 +55,7 @@ protected:
 
     CleanupCheckInput inputFor(const fs::path& target, bool serviceStopped = true) const
     {
-        return {target, root, "_work", reader.fileIdentity(root), {}, serviceStopped};
+        return {target, root, "_work", reader.fileIdentity(root), {}, serviceStopped, {reader.fileIdentity(root), {}, true}};
     }
 
     testing::TemporaryFolder temporary;
@@ -193,7 +193,7 @@ class TrashTest : public LiveFileRemoverTest {
 protected:
     RemovalCheckInput removalOf(GitHubRunnerState state) const
     {
-        return {root, reader.fileIdentity(root), home.path, std::move(state), false, {}};
+        return {root, reader.fileIdentity(root), home.path, std::move(state), false, {}, {reader.fileIdentity(root), {}, true}};
     }
 
     testing::TemporaryHome home{temporary.path() / "home"};
@@ -343,7 +343,7 @@ protected:
 
     CleanupCheckInput inputFor(const fs::path& target, const fs::path& rootURL) const
     {
-        return {target, rootURL, "_work", reader.fileIdentity(root), {}, true};
+        return {target, rootURL, "_work", reader.fileIdentity(root), {}, true, {reader.fileIdentity(root), {}, true}};
     }
     std::optional<FileRemoverError> clean(const fs::path& target, const fs::path& rootURL) const
     {
@@ -417,14 +417,13 @@ TEST_F(OnDiskTest, ARemovalChecksTheRealPath)
     testing::TemporaryHome trashHome(home);
     fs::create_directory_symlink(home / "Documents", home / "docs");
     fs::create_directory_symlink(root, home / "runner-link");
-    auto removal = [&](const fs::path& rootURL, std::vector<ProcessInfoSnapshot> processes = {}) {
-        RemovalCheckInput input{rootURL, reader.fileIdentity(root), home, GitHubRunnerState::unregistered(), false,
-                                std::move(processes)};
+    auto removal = [&](const fs::path& rootURL, std::vector<ProcessInfoSnapshot> workingInside = {}) {
+        RemovalCheckInput input{rootURL, reader.fileIdentity(root), home, GitHubRunnerState::unregistered(), false, {},
+                                {reader.fileIdentity(root), std::move(workingInside), true}};
         return errorOf([&] { remover.trashRunnerFolder(input, reader); });
     };
     ProcessInfoSnapshot shell;
     shell.executablePath = "/bin/bash";
-    shell.workingDirectory = (root / "_work").native();
 
     const auto refusedForLink = FileRemoverError::removalRefused(RemovalRefusalReason::symlinkInPath);
     EXPECT_EQ(removal(home / "docs/actions-runner"), refusedForLink);

@@ -1,6 +1,8 @@
 #include "services/LiveProcessTable.h"
 
+#include "FolderOccupant.h"
 #include "TemporaryFolder.h"
+#include "process/ProcessesInsideFolder.h"
 #include "UnprivilegedChild.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,10 @@
 #include <sstream>
 
 #include <csignal>
+#include <cstdio>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,19 +218,130 @@ TEST(LiveProcessTable, OtherUsersProcessesAreListedOnlyWhenTheyAreRunnerListener
     fs::copy_file(folder.path() / "programs/Runner.Listener", relativeCopy);
     fs::permissions(relativeCopy, fs::perms(0755));
     StartedProgram relativelyNamed(relativeCopy, "/", owner, "Runner.Listener");
-    for (const auto* program : {&listener, &worker, &lowerCase, &relativelyNamed})
+    // Started through a link of another name, which becomes the kernel's name of the process.
+    const fs::path realListener = folder.path() / "programs/Runner.Listener";
+    const fs::path otherName = folder.makeFolder("links") / "ci-listener";
+    fs::create_symlink(realListener, otherName);
+    StartedProgram linkedWithItsPath(otherName, "/", owner, realListener.native());
+    StartedProgram linkedUnderTheLinksName(otherName, "/", owner);
+    for (const auto* program : {&listener, &worker, &lowerCase, &relativelyNamed, &linkedWithItsPath, &linkedUnderTheLinksName})
         ASSERT_TRUE(program->started());
 
-    // Its "exe" is closed to a stranger, so the listener is known by its absolute argv[0].
-    std::string expected = std::to_string(owner) + " " + (folder.path() / "programs/Runner.Listener").native() + " no cwd\n" +
-                           "not listed\nnot listed\nnot listed\n";
-    EXPECT_EQ(seenAsStranger({listener.pid(), worker.pid(), lowerCase.pid(), relativelyNamed.pid()}), expected);
+    // Its "exe" is closed to a stranger, so a listener is known by its absolute argv[0].
+    const std::string seen = std::to_string(owner) + " " + realListener.native() + " no cwd\n";
+    EXPECT_EQ(seenAsStranger({listener.pid(), worker.pid(), lowerCase.pid(), relativelyNamed.pid(), linkedWithItsPath.pid(),
+                              linkedUnderTheLinksName.pid()}),
+              seen + "not listed\nnot listed\nnot listed\n" + seen + "not listed\n");
 
-    // Root reads every link, so it sees the listener's real executable and folder.
-    auto process = find(LiveProcessTable().listProcesses(), listener.pid());
-    ASSERT_TRUE(process);
-    EXPECT_EQ(process->uid, owner);
-    EXPECT_EQ(process->executablePath, (folder.path() / "programs/Runner.Listener").native());
+    // Root reads every link, so it sees each listener's real executable, whatever it was started as.
+    LiveProcessTable table;
+    for (const auto& processes : {table.listProcesses(), table.listProcessesForRefresh()})
+        for (pid_t pid : {listener.pid(), linkedWithItsPath.pid(), linkedUnderTheLinksName.pid()}) {
+            auto process = find(processes, pid);
+            ASSERT_TRUE(process) << pid;
+            EXPECT_EQ(process->uid, owner);
+            EXPECT_EQ(process->executablePath, realListener.native());
+        }
+}
+
+FileIdentity identityOf(const fs::path& folder)
+{
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0)
+        return {};
+    return FileIdentity{static_cast<std::int64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+TEST(LiveProcessTable, AProcessThatIsNotDumpableIsListedAsItsRealUsers)
+{
+    TemporaryFolder folder;
+    const fs::path work = folder.makeFolder("work");
+    // As the user (not root, who may read every process): its files are root's, its real user is ours.
+    auto child = testing::runAsUnprivilegedUser([&] {
+        testing::FolderOccupant occupant(testing::FolderOccupant::Way::notDumpable, work);
+        if (!occupant.ready())
+            return std::string("occupant did not start");
+        auto process = find(LiveProcessTable().listProcesses(), occupant.pid());
+        const auto answer = LiveProcessTable().processesWorkingInside(identityOf(work));
+        return std::string(process && process->uid == ::getuid() ? "listed as mine" : "not listed as mine") + ", "
+             + (answer.complete ? "judged" : "not judged");
+    });
+    ASSERT_TRUE(child.exitedCleanly) << child.output;
+    // Its working folder is closed to the user: the answer cannot say it is elsewhere.
+    EXPECT_EQ(child.output, "listed as mine, not judged");
+}
+
+using Way = testing::FolderOccupant::Way;
+
+struct InsideRow {
+    const char* name;
+    Way way;
+    std::string where; // below the temporary folder; for a bind mount, below the alias
+    bool anotherUser = false;
+    bool found = true;
+};
+
+TEST(LiveProcessTable, FindsEveryProcessWorkingInsideAFolderByItsIdentity)
+{
+    const bool root = ::geteuid() == 0;
+    const InsideRow rows[] = {
+        {"working in the folder", Way::workingDirectory, "runner"},
+        {"working below it", Way::workingDirectory, "runner/_work/repo"},
+        {"working in a sibling sharing the name's start", Way::workingDirectory, "runner2", false, false},
+        {"only a thread working below it", Way::threadOnly, "runner/_work/repo"},
+        {"working deeper below it than PATH_MAX", Way::deeperThanPathMax, "runner/_work/repo"},
+        {"another user's process working below it", Way::workingDirectory, "runner/_work/repo", true},
+        {"through a bind mount of the folder", Way::bindMountAlias, "_work/repo"},
+        {"not dumpable, working below it", Way::notDumpable, "runner/_work/repo"},
+    };
+    for (const InsideRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!root && (row.anotherUser || row.way == Way::bindMountAlias)) {
+            std::printf("skipped \"%s\": needs root\n", row.name);
+            continue;
+        }
+        TemporaryFolder folder;
+        const fs::path runner = folder.makeFolder("runner");
+        folder.makeFolder("runner/_work/repo");
+        folder.makeFolder("runner2");
+        const fs::path alias = folder.makeFolder("alias");
+        const bool bound = row.way == Way::bindMountAlias;
+        testing::FolderOccupant occupant(row.way, bound ? runner : folder.path() / row.where,
+                                         row.anotherUser ? std::optional(testing::unprivilegedUserID) : std::nullopt, alias,
+                                         row.where);
+        ASSERT_TRUE(occupant.ready());
+
+        const auto answer = LiveProcessTable().processesWorkingInside(identityOf(runner));
+        auto found = find(answer.processes, occupant.pid());
+        EXPECT_EQ(found.has_value(), row.found);
+        EXPECT_EQ(answer.folder, identityOf(runner));
+        if (found) {
+            EXPECT_EQ(found->uid, row.anotherUser ? testing::unprivilegedUserID : ::getuid());
+        }
+        if (root) {
+            EXPECT_TRUE(answer.complete) << "root judges every process";
+        }
+    }
+}
+
+// A sub-folder bound on its own elsewhere (a container job's volume) is inside the folder all the
+// same; and what a walk up from there passed is not taken as elsewhere for a process that reached
+// the same folders through the folder itself.
+TEST(LiveProcessTable, AProcessWorkingInASubFolderBoundElsewhereIsFoundAndHidesNoOther)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a bind mount needs root";
+    TemporaryFolder folder;
+    const fs::path runner = folder.makeFolder("runner");
+    const fs::path repo = folder.makeFolder("runner/_work/repo");
+    testing::FolderOccupant throughTheVolume(Way::bindMountAlias, runner / "_work", std::nullopt, folder.makeFolder("volume"),
+                                             "repo");
+    testing::FolderOccupant throughTheFolder(Way::workingDirectory, repo);
+    ASSERT_TRUE(throughTheVolume.ready() && throughTheFolder.ready());
+
+    const auto answer = LiveProcessTable().processesWorkingInside(identityOf(runner));
+    EXPECT_TRUE(find(answer.processes, throughTheVolume.pid()));
+    EXPECT_TRUE(find(answer.processes, throughTheFolder.pid()));
 }
 
 } // namespace

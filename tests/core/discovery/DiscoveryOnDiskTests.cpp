@@ -61,7 +61,7 @@ std::string line(const fs::path& root, const std::string& id, const std::string&
                                        config == "-" ? std::nullopt
                                                      : std::optional(RunnerConfig{0, config, {}, {}, "", ""}),
                                        agent == "-" ? std::nullopt : std::optional(ServiceDefinition{agent, "", {}, {}, ServiceScope::launchAgent, std::nullopt}),
-                                       added, issue}});
+                                       added, issue, root}});
 }
 
 // Runner folders as the runner's scripts leave them, found through a launch agent in each format,

@@ -259,6 +259,21 @@ TEST(RunnerDiscovery, MergesByIdentityBeforePath)
     EXPECT_EQ(runners[1].rootURL, "/alias/actions-runner"); // a different path, and no identity to match
 }
 
+TEST(RunnerDiscovery, AServiceNamingItsFolderThroughALinkMeetsTheListenerRunningFromTheFolder)
+{
+    const std::string link = "/Users/ada/runner-link";
+    World world;
+    world.runner(ci).agentFor("ci", link).process(me, ci + "/bin.2.311.0/Runner.Listener");
+    world.fileSystem.addLink(link, ci);
+    auto runners = discover(world, agents, {});
+    ASSERT_EQ(runners.size(), 1u);
+    EXPECT_EQ(runners[0].rootURL, link); // as the service names it
+    EXPECT_EQ(runners[0].resolvedRootURL, ci); // where its programs run from
+    EXPECT_EQ(runners[0].identity, world.fileSystem.fileIdentity(ci));
+    EXPECT_EQ(runners[0].service->label, "ci");
+    EXPECT_EQ(runners[0].issue, std::nullopt);
+}
+
 TEST(RunnerDiscovery, BuildsTheWholeRecord)
 {
     World world;
@@ -276,7 +291,8 @@ TEST(RunnerDiscovery, BuildsTheWholeRecord)
         ServiceDefinition{"actions.runner.octo-org-build-tools.mac-mini",
                           agents + "/actions.runner.octo-org-build-tools.mac-mini.plist", ci, {ci + "/runsvc.sh"}, ServiceScope::launchAgent, std::nullopt},
         false,
-        std::nullopt};
+        std::nullopt,
+        ci};
     EXPECT_EQ(runners[0], expected);
 }
 
@@ -288,7 +304,9 @@ TEST(RunnerDiscovery, ReadsOnlyWhatItNeeds)
     testing::FixedProcessTable processTable(me, world.processes);
     RunnerDiscovery(world.fileSystem, processTable).discover(std::nullopt, {ci});
     EXPECT_EQ(world.fileSystem.calls(), (std::vector<Call>{
+                                            {"resolvingSymlinks", other},
                                             {"fileIdentity", other}, // another user's folder: nothing inside is read
+                                            {"resolvingSymlinks", ci},
                                             {"fileIdentity", ci},
                                             {"fileExists", ci},
                                             {"contentsOfDirectory", ci},

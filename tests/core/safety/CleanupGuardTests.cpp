@@ -9,6 +9,7 @@ namespace corvane {
 namespace {
 
 using testing::IdentityCase;
+using testing::InsideCase;
 using testing::processAt;
 using Reason = CleanupRefusalReason;
 
@@ -53,6 +54,7 @@ struct Row {
     std::vector<ProcessInfoSnapshot> processes = {};
     IdentityCase identity = IdentityCase::matching;
     std::string rootURL = root;
+    InsideCase inside = InsideCase::nobody;
 };
 
 std::optional<FileIdentity> identityFor(IdentityCase identityCase, FileIdentity real)
@@ -69,7 +71,7 @@ CleanupVerdict check(const Row& row, const testing::InMemoryFileSystem& fs)
 {
     std::string target = row.target.starts_with("/") ? row.target : root + "/" + row.target;
     CleanupCheckInput input{target, row.rootURL, "_work", identityFor(row.identity, fs.fileIdentity(root)), row.processes,
-                            row.serviceStopped};
+                            row.serviceStopped, testing::answerFor(row.inside, fs.fileIdentity(root))};
     return CleanupGuard::validate(input, fs);
 }
 
@@ -133,9 +135,19 @@ const std::vector<Row> rows = {
     {"worker written with dots", "_work/my-repo", Reason::runnerBusy, true,
      {processAt(root + "/bin/../bin/./Runner.Worker")}},
     {"listener working in the folder", "_work/my-repo", Reason::runnerBusy, true,
-     {processAt(root + "/bin/Runner.Listener", root)}},
-    {"shell working inside", "_diag/Runner_20240101-000000-utc.log", Reason::runnerBusy, true,
-     {processAt("/bin/bash", root + "/_work/my-repo/src")}},
+     {processAt(root + "/bin/Runner.Listener", root)}, IdentityCase::matching, root, InsideCase::shell},
+    {"shell working inside", "_diag/Runner_20240101-000000-utc.log", Reason::runnerBusy, true, {},
+     IdentityCase::matching, root, InsideCase::shell},
+    {"a process the table could not judge", "_work/my-repo", Reason::processesUnknown, true, {}, IdentityCase::matching,
+     root, InsideCase::unjudged},
+    {"an old log with a process not judged", "_diag/Runner_20240101-000000-utc.log", Reason::processesUnknown, true, {},
+     IdentityCase::matching, root, InsideCase::unjudged},
+    {"a shell found though not every process was judged", "_work/my-repo", Reason::runnerBusy, true, {},
+     IdentityCase::matching, root, InsideCase::shellAndUnjudged},
+    {"an answer about another folder", "_work/my-repo", Reason::processesUnknown, true, {}, IdentityCase::matching, root,
+     InsideCase::aboutAnotherFolder},
+    {"a path naming the folder is not an answer", "_work/my-repo", Reason::processesUnknown, true,
+     {processAt("/bin/bash", root + "/_work/my-repo/src")}, IdentityCase::matching, root, InsideCase::unjudged},
     {"listener elsewhere", "_work/my-repo", std::nullopt, true, {processAt(root + "/bin/Runner.Listener", "/")}},
     {"worker of a sibling folder", "_work/my-repo", std::nullopt, true,
      {processAt(sibling + "/bin/Runner.Worker", sibling)}},
@@ -187,7 +199,8 @@ TEST(CleanupGuard, AnUnreadableLogFolderSkipsOnlyTheNewestLogTest)
     runnerFolder(fs);
     fs.failReads(root + "/_diag");
     EXPECT_TRUE(check({"", "_diag/Runner_20240102-000000-utc.log", {}}, fs).isApproved());
-    EXPECT_EQ(check({"", "_diag/Runner_20240102-000000-utc.log", {}, true, {processAt("/bin/zsh", root)}}, fs),
+    EXPECT_EQ(check({"", "_diag/Runner_20240102-000000-utc.log", {}, true, {}, IdentityCase::matching, root, InsideCase::shell},
+                    fs),
               CleanupVerdict::refused(Reason::runnerBusy));
 }
 
@@ -206,7 +219,8 @@ TEST(CleanupGuard, HonoursTheConfiguredWorkFolderName)
     runnerFolder(fs);
     fs.addFolder(root + "/w/repo");
     auto verdictFor = [&](const std::string& target) {
-        CleanupCheckInput input{root + "/" + target, root, "w", fs.fileIdentity(root), {}, true};
+        CleanupCheckInput input{root + "/" + target, root, "w", fs.fileIdentity(root), {}, true,
+                                testing::answerFor(InsideCase::nobody, fs.fileIdentity(root))};
         return CleanupGuard::validate(input, fs);
     };
     EXPECT_TRUE(verdictFor("w/repo").isApproved());

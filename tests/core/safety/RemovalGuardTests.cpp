@@ -9,6 +9,7 @@ namespace corvane {
 namespace {
 
 using testing::IdentityCase;
+using testing::InsideCase;
 using testing::processAt;
 using Reason = RemovalRefusalReason;
 
@@ -44,17 +45,23 @@ struct Row {
     bool serviceInstalled = false;
     std::vector<ProcessInfoSnapshot> processes = {};
     IdentityCase identity = IdentityCase::matching;
+    InsideCase inside = InsideCase::nobody;
 };
+
+FileIdentity realIdentity(const Row& row, const testing::InMemoryFileSystem& fs)
+{
+    try {
+        return fs.fileIdentity(row.rootURL);
+    } catch (...) {
+        return {};
+    }
+}
 
 std::optional<FileIdentity> identityFor(const Row& row, const testing::InMemoryFileSystem& fs)
 {
     if (row.identity == IdentityCase::absent)
         return std::nullopt;
-    FileIdentity real{};
-    try {
-        real = fs.fileIdentity(row.rootURL);
-    } catch (...) {
-    }
+    FileIdentity real = realIdentity(row, fs);
     if (row.identity == IdentityCase::changed)
         ++real.fileID;
     return real;
@@ -94,9 +101,20 @@ const std::vector<Row> rows = {
     {"no expected identity", runner, std::nullopt, dropped(), false, {}, IdentityCase::absent},
     {"replaced folder", runner, Reason::identityMismatch, dropped(), false, {}, IdentityCase::changed},
     // Processes.
-    {"terminal in the folder", runner, Reason::processUsingFolder, dropped(), false, {processAt("/bin/zsh", runner)}},
-    {"editor deep inside", runner, Reason::processUsingFolder, dropped(), false,
-     {processAt("/usr/bin/vim", runner + "/_work/repo/src")}},
+    {"terminal in the folder", runner, Reason::processUsingFolder, dropped(), false, {processAt("/bin/zsh", runner)},
+     IdentityCase::matching, InsideCase::shell},
+    {"editor deep inside", runner, Reason::processUsingFolder, dropped(), false, {}, IdentityCase::matching,
+     InsideCase::shell},
+    {"a process the table could not judge", runner, Reason::processesUnknown, dropped(), false, {},
+     IdentityCase::matching, InsideCase::unjudged},
+    {"a shell found though not every process was judged", runner, Reason::processUsingFolder, dropped(), false, {},
+     IdentityCase::matching, InsideCase::shellAndUnjudged},
+    {"an answer about another folder", runner, Reason::processesUnknown, dropped(), false, {}, IdentityCase::matching,
+     InsideCase::aboutAnotherFolder},
+    {"an answer without an expected identity is tied by the folder's own", runner, Reason::processesUnknown, dropped(),
+     false, {}, IdentityCase::absent, InsideCase::aboutAnotherFolder},
+    {"a path naming the folder is not an answer", runner, Reason::processesUnknown, dropped(), false,
+     {processAt("/bin/zsh", runner)}, IdentityCase::matching, InsideCase::unjudged},
     {"program from the folder", runner, Reason::processUsingFolder, dropped(), false,
      {processAt(runner + "/bin/Runner.Listener", "/")}},
     {"another user's job", runner, Reason::processUsingFolder, dropped(), false,
@@ -122,8 +140,9 @@ TEST(RemovalGuard, RefusesOrApprovesEachFolderForTheFirstFailingCheck)
     testing::InMemoryFileSystem fs;
     machine(fs);
     for (const Row& row : rows) {
-        RemovalCheckInput input{row.rootURL,      identityFor(row, fs), home, row.gitHubState,
-                                row.serviceInstalled, row.processes};
+        RemovalCheckInput input{row.rootURL,          identityFor(row, fs), home,
+                                row.gitHubState,      row.serviceInstalled, row.processes,
+                                testing::answerFor(row.inside, realIdentity(row, fs))};
         RemovalVerdict verdict = RemovalGuard::validate(input, fs);
         EXPECT_EQ(verdict.refusalReason(), row.expected) << row.name;
         EXPECT_EQ(verdict.isApproved(), !row.expected) << row.name;
@@ -140,7 +159,9 @@ TEST(RemovalGuard, AnUnreadableIdentityRefusesOnlyWhenOneIsExpected)
         return RemovalGuard::validate({runner, identity, home, dropped(), false, {}}, fs);
     };
     EXPECT_EQ(verdictWith(expected), RemovalVerdict::refused(Reason::identityMismatch));
-    EXPECT_EQ(verdictWith(std::nullopt), RemovalVerdict::approved());
+    // Without an expectation the identity test is skipped, but then nothing ties an answer about
+    // the processes to this folder.
+    EXPECT_EQ(verdictWith(std::nullopt), RemovalVerdict::refused(Reason::processesUnknown));
 }
 
 TEST(RemovalGuard, ChecksEveryComponentBelowHomeForLinks)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "process/ProcessInfoSnapshot.h"
+#include "process/ProcessesInsideFolder.h"
 
 #include <optional>
 #include <string>
@@ -17,6 +18,28 @@ inline ProcessInfoSnapshot processAt(std::string executablePath, std::optional<s
     process.executablePath = std::move(executablePath);
     process.workingDirectory = std::move(workingDirectory);
     return process;
+}
+
+// What a row's process table says works inside the runner folder.
+enum class InsideCase {
+    nobody,
+    shell, // a shell works inside
+    unjudged, // nothing found, but some process could not be judged
+    shellAndUnjudged,
+    aboutAnotherFolder, // an answer about some other folder
+};
+
+inline ProcessesInsideFolder answerFor(InsideCase insideCase, FileIdentity folder)
+{
+    const std::vector<ProcessInfoSnapshot> shell{processAt("/bin/zsh")};
+    switch (insideCase) {
+    case InsideCase::nobody: return {folder, {}, true};
+    case InsideCase::shell: return {folder, shell, true};
+    case InsideCase::unjudged: return {folder, {}, false};
+    case InsideCase::shellAndUnjudged: return {folder, shell, false};
+    case InsideCase::aboutAnotherFolder: return {FileIdentity{folder.deviceID, folder.fileID + 7}, {}, true};
+    }
+    return ProcessesInsideFolder::unknown(folder);
 }
 
 // How a row's expected identity relates to the folder's real one.

@@ -3,6 +3,7 @@
 // was opened by this process and that no token reached an argument list.
 
 #include "CoordinatorOnMachine.h"
+#include "TableCases.h"
 
 #include "Allocation.h"
 #include "JsonFile.h"
@@ -134,6 +135,28 @@ TEST(CoordinatorOnAMachine, ACleanOfTheInactiveRunnersFreesWhatWasMeasuredAndSta
     m.expectSecretsKept();
 }
 
+TEST(CoordinatorOnAMachine, ARunnerWhoseServiceNamesItsFolderThroughALinkIsOneRunnerThatRunsAndIsCleaned)
+{
+    CoordinatorOnMachine m("symlinked-runner");
+    PopoverViewModel& vm = m.viewModel();
+    ASSERT_TRUE(m.refreshUntil([&] {
+        return vm.runners().size() == 1 && m.snapshot("mac-1").localState.isIdle() && m.snapshot("mac-1").diskUsage;
+    })) << m.describe();
+    const RunnerSnapshot runner = m.snapshot("mac-1");
+    EXPECT_TRUE(fs::is_symlink(runner.rootURL)) << "shown as the service names it";
+    EXPECT_TRUE(runner.launchAgentLabel.has_value());
+    const std::int64_t promised = runner.diskUsage->totalReclaimableBytes();
+    ASSERT_GT(promised, 0);
+
+    m.run(vm.clean({runner}, {CleanupSection::checkouts, CleanupSection::toolCache, CleanupSection::actionsAndTemp,
+                              CleanupSection::oldLogs}));
+
+    EXPECT_EQ(vm.resultBanner(), (Banner{"Freed " + RunnerFormatting::formatSize(promised) + ".", false}));
+    EXPECT_EQ(m.snapshot("mac-1").diskUsage->workCleanableBytes(), 0);
+    EXPECT_EQ(vm.runners().size(), 1u) << m.describe();
+    m.expectSecretsKept();
+}
+
 // Every entry below `folder`, relative and sorted; links are listed, never followed.
 std::vector<std::string> treeOf(const fs::path& folder)
 {
@@ -224,6 +247,28 @@ TEST(CoordinatorOnAMachine, StopStartAndRestartChangeWhatLaunchdReports)
     m.expectSecretsKept();
 }
 
+TEST(CoordinatorOnAMachine, ADroppedRunnerReachedThroughALinkIsStillNotMovedToTheTrash)
+{
+    sim::RunnerSpec linked = runnerNamed("mac-1");
+    linked.linkedAs = "links/mac-1";
+    linked.registered = false;
+    sim::ScenarioSpec spec{"linked-dropped", "a dropped runner whose service names its folder through a link", {}, {},
+                           true, std::nullopt};
+    spec.runners = {linked};
+    CoordinatorOnMachine m(spec);
+    PopoverViewModel& vm = m.viewModel();
+    ASSERT_TRUE(m.refreshUntil([&] { return vm.runners().size() == 1 && vm.unregisteredRunners().size() == 1; }))
+        << m.describe();
+    const RunnerSnapshot runner = m.snapshot("mac-1");
+
+    m.run(vm.remove(runner));
+
+    EXPECT_EQ(vm.resultBanner(), (Banner{"Could not remove mac-1: a symbolic link lies on the way to its folder.", true}));
+    EXPECT_TRUE(fs::exists(fs::canonical(runner.rootURL) / ".runner"));
+    EXPECT_FALSE(fs::exists(m.sandbox().paths().dataHome() / "Trash" / "files" / "mac-1"));
+    m.expectSecretsKept();
+}
+
 TEST(CoordinatorOnAMachine, RemovingTheDroppedRunnerPutsItsFolderInTheTrashAndItsPlistIsGone)
 {
     CoordinatorOnMachine m("dropped");
@@ -287,6 +332,7 @@ struct GitHubFailureRow {
     std::string footer;
     std::optional<std::string> bannerTitle;
 };
+CORVANE_TABLE_CASE_PRINTS(GitHubFailureRow, row.name)
 
 class CoordinatorGitHubFailure : public ::testing::TestWithParam<GitHubFailureRow> {};
 

@@ -3,6 +3,7 @@
 #include "E2eSupport.h"
 #include "SecretFileWatch.h"
 #include "model/PopoverViewModel.h"
+#include "process/ProcessesInsideFolder.h"
 #include "services/CommandRunning.h"
 #include "services/LiveProcessTable.h"
 
@@ -42,6 +43,12 @@ public:
     explicit SandboxProcessTable(std::filesystem::path sandboxRoot);
     std::uint32_t currentUserID() const override { return live_.currentUserID(); }
     std::vector<ProcessInfoSnapshot> listProcesses() const override;
+    // As the machine's own table answers: a process working in this sandbox's folder is found
+    // whatever it is.
+    ProcessesInsideFolder processesWorkingInside(const FileIdentity& folder) const override
+    {
+        return live_.processesWorkingInside(folder);
+    }
 
 private:
     LiveProcessTable live_;

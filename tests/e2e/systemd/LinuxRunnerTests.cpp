@@ -2,6 +2,7 @@
 // uninstalls its unit as GitHub's runner does, config.sh keeps its Linux rules, the service host
 // keeps the listener running, and the systemd scenario boots into the states it promises.
 
+#include "GitHubStore.h"
 #include "JsonFile.h"
 #include "SystemdMachine.h"
 #include "SystemdRunnerUnit.h"
@@ -166,6 +167,28 @@ TEST(LinuxRunnerSvc, ConfigShRefusesRootUnlessAllowedAndRemoveWhileTheServiceIsI
     EXPECT_TRUE(fs::exists(root / ".runner"));
 }
 
+TEST(LinuxRunnerSvc, ConfiguringAgainGeneratesSvcShForTheNewName)
+{
+    CORVANE_SKIP_UNLESS_PRIVATE_SYSTEMD();
+    SystemdMachine machine(freshRunner());
+    fs::path root = machine.sandbox().runnerFolder("fresh");
+    std::map<std::string, std::string> allowRoot = {{"RUNNER_ALLOW_RUNASROOT", "1"}};
+    ASSERT_EQ(machine.run({(root / "config.sh").string(), "remove", "--local"}, std::nullopt, allowRoot).exitCode, 0);
+    std::vector<std::string> tokenRequest = {machine.sandbox().paths().tool("gh").string()};
+    for (const auto& word : ghPost("repos/octo-org/web-app/actions/runners/registration-token"))
+        tokenRequest.push_back(word);
+    allowRoot["ACTIONS_RUNNER_INPUT_TOKEN"] = nlohmann::json::parse(machine.run(tokenRequest).out).at("token").get<std::string>();
+    ToolRun configure = machine.run({(root / "config.sh").string(), "--unattended", "--url", "https://github.com/octo-org/web-app",
+                                     "--name", "renamed", "--work", "_work", "--replace"},
+                                    std::nullopt, allowRoot);
+    ASSERT_EQ(configure.exitCode, 0) << configure.out << configure.err;
+
+    ASSERT_EQ(svc(machine, {"install"}).exitCode, 0);
+    std::string renamed = "actions.runner.octo-org-web-app.renamed.service";
+    EXPECT_EQ(sim::readTextFile(root / ".service"), renamed + "\n");
+    EXPECT_EQ(machine.show(renamed, {"UnitFileState"})["UnitFileState"], "enabled");
+}
+
 TEST(LinuxRunnerSvc, TheServiceHostStartsAKilledListenerAgainWhileTheUnitStaysActive)
 {
     CORVANE_SKIP_UNLESS_PRIVATE_SYSTEMD();
@@ -211,10 +234,22 @@ TEST(SystemdScenario, BootsIntoTheStatesItPromises)
         EXPECT_EQ(state["WorkingDirectory"], sandbox.runnerFolder(expected.runner).string()) << expected.runner;
     }
     EXPECT_EQ(machine.show(sandbox.serviceLabel("sd-failing"), {"ExecMainStatus"})["ExecMainStatus"], "203");
-    EXPECT_TRUE(fs::is_regular_file(sandbox.paths().userUnits() / sandbox.serviceLabel("sd-user")));
+    std::string userUnit = sandbox.serviceLabel("sd-user");
+    EXPECT_TRUE(fs::is_regular_file(sandbox.paths().userUnits() / userUnit));
     EXPECT_FALSE(fs::exists(sandbox.runnerFolder("sd-user") / ".service"));
+    auto user = parseProperties(machine.systemctl({"--user", "show", userUnit, "-p", "ActiveState", "-p", "UnitFileState"}).out);
+    EXPECT_EQ(user["ActiveState"], "active");
+    EXPECT_EQ(user["UnitFileState"], "enabled");
     EXPECT_TRUE(sim::pollUntil(patience, [&] { return machine.run({"pgrep", "-x", "Runner.Worker"}).exitCode == 0; }))
         << "sd-busy runs no job";
+    std::vector<std::string> list = {sandbox.paths().tool("gh").string()};
+    for (const auto& word : ghGet("repos/octo-org/web-app/actions/runners"))
+        list.push_back(word);
+    auto runners = nlohmann::json::parse(machine.run(list).out)["runners"];
+    ASSERT_FALSE(runners.empty());
+    EXPECT_EQ(runners[0]["os"], "Linux");
+    EXPECT_EQ(runners[0]["labels"][1]["name"], "Linux");
+    EXPECT_EQ(runners[0]["labels"][2]["name"], sim::github::linuxPlatform().architecture);
 }
 
 struct UnitNameCase {

@@ -56,6 +56,13 @@ void writeSleeperUnit(sim::Sandbox& sandbox)
                              "[Unit]\nDescription=sleeps\n\n[Service]\nExecStart=/bin/sleep 3600\n");
 }
 
+void startSleeper(SystemdMachine& machine)
+{
+    writeSleeperUnit(machine.sandbox());
+    ASSERT_EQ(machine.systemctl({"daemon-reload"}).exitCode, 0);
+    ASSERT_EQ(machine.systemctl({"start", "sleeper.service"}).exitCode, 0);
+}
+
 } // namespace
 
 TEST(PrivateSystemd, KnowsOnlyTheSandboxUnitsAndTheHarnessTargets)
@@ -73,9 +80,12 @@ TEST(PrivateSystemd, KnowsOnlyTheSandboxUnitsAndTheHarnessTargets)
     for (std::string name, rest; lines >> name && std::getline(lines, rest);)
         names.insert(name);
     std::set<std::string> expected = {"sleeper.service", "dbus.service", "dbus.socket", "polkit.service", "corvane-sandbox.target",
-                                      "sysinit.target", "basic.target", "multi-user.target", "network-online.target", "shutdown.target"};
+                                      "corvane-user-manager.service", "sysinit.target", "basic.target", "multi-user.target",
+                                      "network-online.target", "shutdown.target"};
     EXPECT_EQ(names, expected) << files.out;
     EXPECT_EQ(machine.run({"ls", "/etc/systemd/system"}).out, "sleeper.service\n");
+    EXPECT_EQ(machine.systemctl({"--user", "show", "-p", "UnitPath", "--value"}).out,
+              machine.sandbox().paths().userUnits().string() + " " + (base / "user").string() + "\n");
 }
 
 TEST(PrivateSystemd, IsAContainerThatCannotTouchTheHostsSettings)
@@ -103,9 +113,7 @@ TEST(PrivateSystemd, OtherUsersReadItsStateButArePromptedByPolkitToChangeIt)
 {
     CORVANE_SKIP_UNLESS_PRIVATE_SYSTEMD();
     SystemdMachine machine(noRunners());
-    writeSleeperUnit(machine.sandbox());
-    ASSERT_EQ(machine.systemctl({"daemon-reload"}).exitCode, 0);
-    ASSERT_EQ(machine.systemctl({"start", "sleeper.service"}).exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(startSleeper(machine));
 
     EXPECT_EQ(machine.systemctl({"show", "sleeper.service", "-p", "ActiveState", "--value"}, nobody).out, "active\n");
     ToolRun stop = machine.systemctl({"stop", "sleeper.service"}, nobody);
@@ -118,9 +126,7 @@ TEST(PrivateSystemd, ShutdownEndsEveryProcessInsideAndRemovesItsCgroup)
 {
     CORVANE_SKIP_UNLESS_PRIVATE_SYSTEMD();
     SystemdMachine machine(noRunners());
-    writeSleeperUnit(machine.sandbox());
-    ASSERT_EQ(machine.systemctl({"daemon-reload"}).exitCode, 0);
-    ASSERT_EQ(machine.systemctl({"start", "sleeper.service"}).exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(startSleeper(machine));
     fs::path cgroup = machine.systemd().cgroup();
     std::vector<pid_t> inside = processesIn(cgroup);
     ASSERT_GE(inside.size(), 2U); // the manager and the sleeper
@@ -174,4 +180,19 @@ TEST(PrivateSystemd, RunsTheCallingTestAgainInsideTheMachine)
     ToolRun inner = machine.runCurrentTestInside();
     EXPECT_EQ(inner.exitCode, 0) << inner.out << inner.err;
     EXPECT_NE(inner.out.find("[  PASSED  ] 1 test."), std::string::npos) << inner.out;
+}
+
+TEST(PrivateSystemd, TheRunCommandBootsOneForACommandAndEndsItAfterwards)
+{
+    CORVANE_SKIP_UNLESS_PRIVATE_SYSTEMD();
+    ScenarioMachine machine("systemd-idle");
+    fs::path harness = machine->paths().systemdHarness();
+    ToolRun run = runTool({simProgram().string(), "systemd", "run", machine->paths().root().string(), "--", "sh", "-c",
+                           "cat /proc/1/comm; systemctl is-active actions.runner.octo-org-build-tools.linux-1.service"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "systemd\nactive\n");
+    fs::path cgroup = sim::readTextFile(harness / "cgroup");
+    cgroup = cgroup.string().substr(0, cgroup.string().find('\n'));
+    EXPECT_FALSE(fs::exists(harness / "manager.pid"));
+    EXPECT_FALSE(fs::exists(cgroup)) << cgroup;
 }

@@ -1,5 +1,7 @@
 #include "SystemdMachine.h"
 
+#include "PrivateSystemdUnits.h"
+
 #include <cstdlib>
 #include <sstream>
 
@@ -13,7 +15,8 @@ constexpr const char* machineVariable = "CORVANE_SYSTEMD_MACHINE";
 
 sim::PrivateSystemd bootOver(sim::Sandbox& sandbox, bool systemBus)
 {
-    return sim::PrivateSystemd::boot(simProgram(), {sandbox.paths().systemdHarness(), sandbox.paths().systemdUnits(), systemBus});
+    const sim::SandboxPaths& paths = sandbox.paths();
+    return sim::PrivateSystemd::boot(simProgram(), {paths.systemdHarness(), paths.systemdUnits(), systemBus, paths.userUnits(), paths.home()});
 }
 
 } // namespace
@@ -33,6 +36,9 @@ ToolRun SystemdMachine::run(const std::vector<std::string>& argv, std::optional<
                             const std::map<std::string, std::string>& extraEnvironment, std::chrono::milliseconds timeout)
 {
     auto environment = applicationEnvironment();
+    // Root's user manager serves `systemctl --user` from its runtime folder; no other user has one.
+    if (!user || user->uid == 0)
+        environment["XDG_RUNTIME_DIR"] = std::string(sim::userManagerRuntime);
     for (const auto& [key, value] : extraEnvironment)
         environment[key] = value;
     return runTool(systemd_.inside(argv, user), {}, environment, timeout);
@@ -42,7 +48,7 @@ ToolRun SystemdMachine::systemctl(const std::vector<std::string>& args, std::opt
 {
     std::vector<std::string> argv = {"systemctl", "--no-pager"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return runTool(systemd_.inside(argv, user));
+    return run(argv, user);
 }
 
 std::map<std::string, std::string> SystemdMachine::show(const std::string& unit, const std::vector<std::string>& properties)

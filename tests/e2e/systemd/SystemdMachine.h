@@ -20,8 +20,9 @@ namespace corvane::e2e {
     } while (false)
 
 // A simulated machine under a private systemd: the scenario is laid out in a scratch folder (its
-// units as svc.sh leaves them), then the manager boots over it, so the scenario's enabled units
-// start as at a real boot. Everything started inside ends with the object, also when a test fails.
+// units as svc.sh leaves them), then the manager boots over it, with root's user manager over the
+// machine's user units, so the scenario's enabled units start as at a real boot. Everything
+// started inside ends with the object, also when a test fails.
 class SystemdMachine {
 public:
     explicit SystemdMachine(const std::string& scenario = "systemd", bool systemBus = true);
@@ -31,7 +32,7 @@ public:
     sim::PrivateSystemd& systemd() { return systemd_; }
 
     // `argv` run inside with the application's environment (HOME, XDG_*, CORVANE_GH) over this
-    // process's, as root or as `user`.
+    // process's, as root (with XDG_RUNTIME_DIR for `systemctl --user`) or as `user`.
     ToolRun run(const std::vector<std::string>& argv, std::optional<sim::PrivateSystemd::User> user = std::nullopt,
                 const std::map<std::string, std::string>& extraEnvironment = {}, std::chrono::milliseconds timeout = patience);
     ToolRun systemctl(const std::vector<std::string>& args, std::optional<sim::PrivateSystemd::User> user = std::nullopt);

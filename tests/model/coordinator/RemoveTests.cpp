@@ -143,6 +143,29 @@ TEST_F(RemoveTest, APlistLeftBehindByTheUninstallMakesTheGuardRefuse)
     expectFinished({"Could not remove dropped-1: its service is still installed.", true}, false);
 }
 
+TEST_F(RemoveTest, AProcessFoundWorkingInsideOrOneTheTableCouldNotJudgeMakesTheGuardRefuse)
+{
+    ProcessInfoSnapshot shell;
+    shell.pid = 4242;
+    shell.executablePath = "/bin/zsh";
+    for (bool everyProcessJudged : {true, false}) {
+        SCOPED_TRACE(everyProcessJudged ? "a shell working inside" : "a process the table could not judge");
+        const RunnerSnapshot runner = droppedRunner();
+        h.processes->setProcessesWorkingInside(everyProcessJudged ? std::vector{shell} : std::vector<ProcessInfoSnapshot>{},
+                                               everyProcessJudged);
+
+        remove(runner);
+
+        EXPECT_TRUE(h.files->fileExists(root));
+        EXPECT_TRUE(h.remover->trashed().empty());
+        expectFinished({everyProcessJudged
+                            ? "Could not remove dropped-1: a process works in its folder or runs from it."
+                            : "Could not remove dropped-1: not every process could be checked for whether it works in its folder.",
+                        true},
+                       false);
+    }
+}
+
 TEST_F(RemoveTest, AFolderTheTrashLeavesInPlaceIsAPartialRemovalThatStillRebuilds)
 {
     const RunnerSnapshot runner = droppedRunner();
@@ -211,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "GitHub has not confirmed that it dropped the runner"},
         RefusalRow{"aShellInTheFolder",
                    [](CoordinatorHarness& h, const std::string& root) {
-                       h.processes->setProcesses({shellIn(root + "/_work/app", 700)});
+                       h.processes->setProcessesWorkingInside({shellIn(root + "/_work/app", 700)});
                    },
                    "a process works in its folder or runs from it"},
         RefusalRow{"folderReplaced",

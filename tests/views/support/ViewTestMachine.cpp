@@ -80,6 +80,7 @@ std::string ViewTestMachine::add(const RunnerSetup& setup)
     Runner runner{setup, {}, static_cast<std::int32_t>(1000 + 10 * runners_.size())};
     DiscoveredRunner& discovered = runner.discovered;
     discovered.rootURL = root;
+    discovered.resolvedRootURL = root;
     discovered.identity = files->fileIdentity(root);
     discovered.id = discovered.identity->text();
     discovered.issue = setup.issue;
