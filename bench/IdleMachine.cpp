@@ -1,6 +1,7 @@
 // Lays out the simulated machine bench/idle-cost runs the application on: a scenario of the
 // simulator by name, or "still": ten idle runners under their services across three repositories,
-// where nothing changes while the application watches (the machine for counting redraws).
+// where nothing changes while the application watches (the machine for counting redraws), or
+// "systemd-still": the same ten as systemd units.
 // Usage: corvane-idle-machine SCENARIO DIR
 #include "Sandbox.h"
 #include "Scenario.h"
@@ -19,7 +20,9 @@ int main(int argc, char** argv)
     }
     try {
         const std::string name = argv[1];
-        const auto spec = name == "still" ? corvane::bench::stillMachine() : corvane::sim::scenarioNamed(name);
+        const auto spec = name == "still"           ? corvane::bench::stillMachine()
+                        : name == "systemd-still" ? corvane::bench::stillMachine(corvane::sim::ServiceManager::systemd)
+                                                  : corvane::sim::scenarioNamed(name);
         corvane::sim::Sandbox::build(argv[2], spec, CORVANE_SIM_PROGRAM);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.what());

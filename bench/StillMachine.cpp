@@ -4,9 +4,9 @@
 
 namespace corvane::bench {
 
-sim::ScenarioSpec stillMachine()
+sim::ScenarioSpec stillMachine(sim::ServiceManager manager)
 {
-    sim::ScenarioSpec spec{"still", "ten idle runners under their services; nothing changes", {}, {}, true, {}};
+    sim::ScenarioSpec spec{"still", "ten idle runners under their services; nothing changes", {}, {}, true, {}, manager};
     const char* repositories[] = {"octo-org/build-tools", "octo-org/web-app", "acme/ios-app"};
     for (int i = 0; i < 10; ++i) {
         sim::RunnerSpec runner;

@@ -95,7 +95,7 @@ QCoro::Task<int> Session::remove(RemoveCommand command, bool yes)
     });
     if (!runner)
         co_return ExitStatus::refused;
-    if (!confirmed(removeScreen(*runner), yes))
+    if (!confirmed(removeScreen(*runner, deps_.viewModel.platformTexts()), yes))
         co_return ExitStatus::refused;
     co_await deps_.viewModel.remove(*runner);
     co_return reportResult();

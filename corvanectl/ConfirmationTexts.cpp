@@ -106,13 +106,13 @@ std::string serviceActionScreen(const RunnerSnapshot& runner, const std::string&
     return out;
 }
 
-std::string removeScreen(const RunnerSnapshot& runner)
+std::string removeScreen(const RunnerSnapshot& runner, const PlatformTexts& texts)
 {
-    return "Remove " + shown(runner.name) + " from this Mac\nGitHub already dropped this runner. Nothing changes on GitHub.\n"
+    return "Remove " + shown(runner.name) + " from " + texts.thisMachine + "\nGitHub already dropped this runner. Nothing changes on GitHub.\n"
            "Moves to the Trash\n  " +
            formatSize(runner.diskUsage ? runner.diskUsage->totalBytes() : 0) + "\n  " + shown(runner.rootURL.string()) +
            "\n  The whole runner folder: its program, settings and work files\nWhat happens\n" +
-           numberedSteps({"Stop the runner", "Remove its login service, so it no longer starts with the Mac",
+           numberedSteps({"Stop the runner", "Remove its login service, so it no longer starts with " + texts.theMachine,
                           "Move the folder to the Trash"}) +
            "Space is freed when you empty the Trash. To use this repo with a runner again, set a new one up; "
            "Reinstate is no longer possible after this.\n";

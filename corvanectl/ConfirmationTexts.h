@@ -1,6 +1,7 @@
 #pragma once
 
 #include "safety/CleanupSection.h"
+#include "state/PlatformTexts.h"
 #include "state/RunnerSnapshot.h"
 
 #include <set>
@@ -24,7 +25,8 @@ std::string cleanInactiveScreen(const std::vector<RunnerSnapshot>& runners, cons
 std::string serviceActionScreen(const RunnerSnapshot& runner, const std::string& actionWord, bool warnsOfBusyJob,
                                 bool acknowledged);
 
-std::string removeScreen(const RunnerSnapshot& runner);
+// `texts` names the computer ("this Mac").
+std::string removeScreen(const RunnerSnapshot& runner, const PlatformTexts& texts = PlatformTexts());
 
 std::string reinstateScreen(const RunnerSnapshot& runner, const std::string& labelsText);
 

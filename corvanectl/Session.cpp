@@ -113,7 +113,8 @@ int Session::reportResult()
     // One line, whatever the names in it hold.
     const std::string message = DisplayText::oneLine(banner->message) + "\n";
     if (banner->isError) {
-        deps_.console.err(message);
+        // The command to run by hand goes on a line of its own, so it can be copied whole.
+        deps_.console.err(message + (banner->command.empty() ? "" : "  " + DisplayText::oneLine(banner->command) + "\n"));
         return ExitStatus::actionFailed;
     }
     deps_.console.out(message);

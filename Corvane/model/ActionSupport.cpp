@@ -1,6 +1,5 @@
 #include "model/ActionSupport.h"
 
-#include "commands/RunnerControl.h"
 #include "process/ProcessInfoSnapshot.h"
 #include "services/CommandRunning.h"
 
@@ -29,24 +28,40 @@ QCoro::Task<> runIgnoringOutcome(std::shared_ptr<const CoordinatorCollaborators>
     co_await runSucceeded(std::move(collaborators), std::move(plan));
 }
 
-std::filesystem::path plistURL(const CoordinatorCollaborators& collaborators, const std::string& label)
+ServiceDefinition serviceOf(const CoordinatorCollaborators& collaborators, const RunnerSnapshot& runner)
 {
-    const std::filesystem::path folder = collaborators.launchAgentsDirectory
-        ? *collaborators.launchAgentsDirectory
-        : collaborators.homeDirectory / "Library" / "LaunchAgents";
-    return folder / (label + ".plist");
+    return runner.service ? *runner.service : collaborators.serviceManager->definitionNamed(*runner.launchAgentLabel);
 }
 
-CommandPlan stopServicePlan(const CoordinatorCollaborators& collaborators, const std::string& label)
+bool stopped(const CoordinatorCollaborators& collaborators, const CommandResult& result)
 {
-    return RunnerControl::stopServiceCommand(collaborators.processTable->currentUserID(), label,
-                                             collaborators.launchctlURL);
+    return collaborators.serviceManager->stopped(result);
 }
 
-CommandPlan startServicePlan(const CoordinatorCollaborators& collaborators, const std::string& label)
+bool started(const CommandResult& result)
 {
-    return RunnerControl::startServiceCommand(collaborators.processTable->currentUserID(), label,
-                                              plistURL(collaborators, label), collaborators.launchctlURL);
+    return !result.timedOut && result.exitCode == 0;
+}
+
+CommandPlan stopServicePlan(const CoordinatorCollaborators& collaborators, const RunnerSnapshot& runner)
+{
+    return collaborators.serviceManager->stopPlan(serviceOf(collaborators, runner));
+}
+
+CommandPlan startServicePlan(const CoordinatorCollaborators& collaborators, const RunnerSnapshot& runner)
+{
+    return collaborators.serviceManager->startPlan(serviceOf(collaborators, runner));
+}
+
+CommandPlan uninstallServicePlan(const CoordinatorCollaborators& collaborators, const RunnerSnapshot& runner)
+{
+    return collaborators.serviceManager->uninstallPlan(serviceOf(collaborators, runner), runner.rootURL);
+}
+
+std::optional<std::string> byHandCommand(const CoordinatorCollaborators& collaborators, const RunnerSnapshot& runner,
+                                         ServiceManager::Step step)
+{
+    return collaborators.serviceManager->byHandCommand(step, serviceOf(collaborators, runner), runner.rootURL);
 }
 
 std::string lowercased(std::string text)

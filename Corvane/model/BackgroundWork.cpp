@@ -1,6 +1,8 @@
 #include "model/BackgroundWork.h"
 
 #include "discovery/RunnerDiscovery.h"
+#include "disk/DiskUsageMeasurer.h"
+#include "services/ServiceManager.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -12,7 +14,8 @@ QFuture<LocalReading> readLocally(std::shared_ptr<const CoordinatorCollaborators
     return QtConcurrent::run([collaborators, roots = std::move(userAddedRoots)] {
         LocalReading reading;
         reading.processes = collaborators->processTable->listProcessesForRefresh();
-        reading.discovered = collaborators->discovery->discover(collaborators->launchAgentsDirectory, roots, reading.processes);
+        reading.discovered = collaborators->discovery->discover(collaborators->serviceManager->definitions(), roots,
+                                                                reading.processes);
         return reading;
     });
 }

@@ -142,7 +142,7 @@ QCoro::Task<CleanSteps::Tally> PopoverViewModel::cleanRunner(RunnerSnapshot runn
     const bool mayStop = runner.localState.isIdle() && !runner.startedByHand && runner.launchAgentLabel;
     if (mayStop) {
         setCleanProgressText("Stopping " + runner.name + " " + position);
-        if (!co_await ActionSupport::runSucceeded(c, ActionSupport::stopServicePlan(*c, *runner.launchAgentLabel))) {
+        if (!co_await ActionSupport::runSucceeded(c, ActionSupport::stopServicePlan(*c, runner))) {
             tally.didNotStop.push_back(runner.name);
             co_return tally;
         }
@@ -161,7 +161,7 @@ QCoro::Task<CleanSteps::Tally> PopoverViewModel::cleanRunner(RunnerSnapshot runn
     if (mayStop) {
         if (self)
             setCleanProgressText("Restarting " + runner.name);
-        const auto start = ActionSupport::startServicePlan(*c, *runner.launchAgentLabel);
+        const auto start = ActionSupport::startServicePlan(*c, runner);
         bool back = co_await ActionSupport::runSucceeded(c, start);
         if (back) {
             if (self)

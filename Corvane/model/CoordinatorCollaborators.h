@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Date.h"
+#include "state/PlatformTexts.h"
 
 #include <QCoro/QCoroTask>
 
@@ -21,6 +22,7 @@ class FileSystemReader;
 class GitHubClientProtocol;
 class ProcessTableReading;
 class RunnerDiscovery;
+class ServiceManager;
 
 // Everything the coordinator works through, injected so that it runs against fakes in tests and
 // against the live services in the application. The readers, the measurer and the discovery hold
@@ -35,13 +37,17 @@ struct CoordinatorCollaborators {
     std::shared_ptr<CommandRunning> commandRunner;
     std::shared_ptr<const FileRemoving> fileRemover;
 
+    // The machine's service manager. When empty, launchd's over the three fields below.
+    std::shared_ptr<const ServiceManager> serviceManager;
     // The per-user launch-agents folder; without it launch agents are not looked for and plists
     // are looked up under homeDirectory + "Library/LaunchAgents".
     std::optional<std::filesystem::path> launchAgentsDirectory;
     std::filesystem::path homeDirectory;
-    // The service manager's program ("/bin/launchctl" unless the application is told otherwise).
+    // launchd's program ("/bin/launchctl" unless the application is told otherwise).
     std::filesystem::path launchctlURL = "/bin/launchctl";
 
+    // The words of the texts that name the platform ("this Mac", gh's install command, ...).
+    PlatformTexts platformTexts;
     // Disk measurements shared with the other runs of the application and corvanectl; none: this
     // run's own only. With `reuseStoredDiskUsage` false every stale folder is measured anew, and the
     // result is still shared.

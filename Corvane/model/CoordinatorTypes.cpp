@@ -46,7 +46,7 @@ struct Texts {
     std::optional<std::string> setupCommand;
 };
 
-Texts textsOfError(const GitHubError& error)
+Texts textsOfError(const GitHubError& error, const std::string& ghInstallCommand)
 {
     using E = GitHubError;
     if (auto* needsAdmin = std::get_if<E::NeedsAdmin>(&error.kind))
@@ -54,7 +54,7 @@ Texts textsOfError(const GitHubError& error)
     if (error.is<E::RateLimited>())
         return {"GitHub: rate limited", "GitHub API rate limit reached", "Retry", {}};
     if (error.is<E::GhNotInstalled>())
-        return {"Install gh", "gh CLI is not installed", "Copy brew install gh", "brew install gh && gh auth login"};
+        return {"Install gh", "gh CLI is not installed", "Copy " + ghInstallCommand, ghInstallCommand + " && gh auth login"};
     if (auto* signedOut = std::get_if<E::SignedOut>(&error.kind)) {
         if (signedOut->host == GitHubHost)
             return {"Sign in to gh", "GitHub account not connected", "Connect in Terminal", "gh auth login"};
@@ -67,12 +67,12 @@ Texts textsOfError(const GitHubError& error)
     return {"GitHub: unknown", {}, {}, {}}; // other: a footer only
 }
 
-Texts textsOf(const GitHubCheckStatus& status)
+Texts textsOf(const GitHubCheckStatus& status, const std::string& ghInstallCommand = {})
 {
     if (status.isOk())
         return {"GitHub: Connected", {}, {}, {}};
     if (const GitHubError* error = status.error())
-        return textsOfError(*error);
+        return textsOfError(*error, ghInstallCommand);
     return {"GitHub not checked", {}, {}, {}};
 }
 
@@ -80,11 +80,14 @@ Texts textsOf(const GitHubCheckStatus& status)
 
 std::string footerText(const GitHubCheckStatus& status) { return textsOf(status).footer; }
 std::optional<std::string> bannerTitle(const GitHubCheckStatus& status) { return textsOf(status).bannerTitle; }
-std::optional<std::string> bannerActionTitle(const GitHubCheckStatus& status)
+std::optional<std::string> bannerActionTitle(const GitHubCheckStatus& status, const std::string& ghInstallCommand)
 {
-    return textsOf(status).bannerActionTitle;
+    return textsOf(status, ghInstallCommand).bannerActionTitle;
 }
-std::optional<std::string> setupCommand(const GitHubCheckStatus& status) { return textsOf(status).setupCommand; }
+std::optional<std::string> setupCommand(const GitHubCheckStatus& status, const std::string& ghInstallCommand)
+{
+    return textsOf(status, ghInstallCommand).setupCommand;
+}
 
 } // namespace GitHubStatusTexts
 } // namespace corvane::coordinator

@@ -21,8 +21,16 @@ std::string actionWord(ServiceAction action);
 
 // The message every user action ends with.
 struct ResultBanner {
+    ResultBanner() = default;
+    ResultBanner(std::string message_, bool isError_) : message(std::move(message_)), isError(isError_) {}
+    ResultBanner(std::string message_, bool isError_, std::string command_)
+        : message(std::move(message_)), isError(isError_), command(std::move(command_)) {}
+
     std::string message;
     bool isError = false;
+    // A command for the user to copy into a terminal and run by hand (one that needs an
+    // administrator, say); empty for most messages.
+    std::string command;
     bool operator==(const ResultBanner&) const = default;
 };
 
@@ -86,10 +94,11 @@ struct GitHubCheckStatus {
 
 // The four texts the popover shows for a GitHub status.
 namespace GitHubStatusTexts {
+// `ghInstallCommand` is the platform's ("brew install gh" on the Mac).
 std::string footerText(const GitHubCheckStatus& status);
 std::optional<std::string> bannerTitle(const GitHubCheckStatus& status);
-std::optional<std::string> bannerActionTitle(const GitHubCheckStatus& status);
-std::optional<std::string> setupCommand(const GitHubCheckStatus& status);
+std::optional<std::string> bannerActionTitle(const GitHubCheckStatus& status, const std::string& ghInstallCommand);
+std::optional<std::string> setupCommand(const GitHubCheckStatus& status, const std::string& ghInstallCommand);
 } // namespace GitHubStatusTexts
 
 } // namespace corvane::coordinator

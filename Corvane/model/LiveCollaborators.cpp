@@ -8,6 +8,7 @@
 #include "services/LiveProcessTable.h"
 #include "services/RegistrationSetAside.h"
 #include "services/Trash.h"
+#include "services/UserAccounts.h"
 
 namespace corvane {
 namespace {
@@ -63,6 +64,9 @@ CoordinatorCollaborators liveCollaborators(const LivePlaces& places, std::shared
     c.launchAgentsDirectory = places.launchAgentsDirectory;
     c.homeDirectory = places.homeDirectory;
     c.launchctlURL = places.launchctlURL;
+    if (places.systemd)
+        c.serviceManager = std::make_shared<const SystemdServiceManager>(*places.systemd, processTable->currentUserID(),
+                                                                         UserAccounts::userIDNamed);
     return c;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CoordinatorCollaborators.h"
+#include "services/SystemdServiceManager.h"
 
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,8 @@ struct LivePlaces {
     std::optional<std::filesystem::path> launchAgentsDirectory;
     std::filesystem::path launchctlURL = "/bin/launchctl";
     std::optional<std::filesystem::path> ghOverride; // see LiveGitHubClient
+    // Present when systemd runs the runner services; launchd's over the fields above otherwise.
+    std::optional<SystemdPlaces> systemd;
 };
 
 // The coordinator's live collaborators over one system reader and the live process table. The

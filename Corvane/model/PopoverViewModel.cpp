@@ -3,6 +3,8 @@
 #include "discovery/RunnerDiscovery.h"
 #include "process/ResourceSampler.h"
 #include "filesystem/Paths.h"
+#include "process/ProcessInfoSnapshot.h"
+#include "services/LaunchdServiceManager.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -28,6 +30,12 @@ CoordinatorCollaborators withDefaults(CoordinatorCollaborators collaborators)
         collaborators.stuckThresholdHours = [] { return 2.0; };
     if (!collaborators.nowProvider)
         collaborators.nowProvider = [] { return std::chrono::system_clock::now(); };
+    if (!collaborators.serviceManager) {
+        std::shared_ptr<const ProcessTableReading> processTable = collaborators.processTable;
+        collaborators.serviceManager = std::make_shared<const LaunchdServiceManager>(
+            collaborators.launchAgentsDirectory, collaborators.homeDirectory, collaborators.launchctlURL,
+            [processTable] { return processTable->currentUserID(); });
+    }
     if (!collaborators.sleep)
         collaborators.sleep = [](std::chrono::milliseconds duration) { return QCoro::sleepFor(duration); };
     return collaborators;
@@ -192,12 +200,12 @@ std::optional<std::string> PopoverViewModel::gitHubBannerTitle() const
 
 std::optional<std::string> PopoverViewModel::gitHubBannerActionTitle() const
 {
-    return coordinator::GitHubStatusTexts::bannerActionTitle(gitHubCheckStatus_);
+    return coordinator::GitHubStatusTexts::bannerActionTitle(gitHubCheckStatus_, platformTexts().ghInstallCommand);
 }
 
 std::optional<std::string> PopoverViewModel::gitHubSetupCommand() const
 {
-    return coordinator::GitHubStatusTexts::setupCommand(gitHubCheckStatus_);
+    return coordinator::GitHubStatusTexts::setupCommand(gitHubCheckStatus_, platformTexts().ghInstallCommand);
 }
 
 double PopoverViewModel::stuckThresholdHours() const { return collaborators_->stuckThresholdHours(); }
@@ -212,7 +220,7 @@ void PopoverViewModel::rebuildNow()
     const CoordinatorCollaborators& c = *collaborators_;
     const Date at = c.nowProvider();
     const auto processes = c.processTable->listProcessesForRefresh();
-    const auto discovered = c.discovery->discover(c.launchAgentsDirectory, c.userAddedRootsProvider(), processes);
+    const auto discovered = c.discovery->discover(c.serviceManager->definitions(), c.userAddedRootsProvider(), processes);
     rebuildSnapshots(processes, discovered, at, true);
 }
 

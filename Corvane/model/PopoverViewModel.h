@@ -148,6 +148,9 @@ public:
     QCoro::Task<> reinstate(RunnerSnapshot runner);
     void showResult(const std::string& message, bool isError);
 
+    // The words of the texts that name the platform, for the views and the command line.
+    const PlatformTexts& platformTexts() const { return collaborators_->platformTexts; }
+
     // What the coordinator remembers between refreshes (for the command-line front end and tests).
     const CoordinatorCaches& caches() const { return caches_; }
 
@@ -210,6 +213,7 @@ private:
     // Why the removal would be refused, asked before its service is stopped and uninstalled.
     std::optional<FileRemoverError> removalRefusalBeforeStop(const RunnerSnapshot& runner) const;
     void finishRemoval(const RunnerSnapshot& runner, const std::optional<std::filesystem::path>& plist);
+    void showUninstallFailure(const RunnerSnapshot& runner, bool uninstallRan);
     bool reinstatePreconditionsHold(const RunnerSnapshot& runner);
 
     std::shared_ptr<const CoordinatorCollaborators> collaborators_;

@@ -64,7 +64,7 @@ RunnerSnapshot PopoverViewModel::snapshotForRebuild(const DiscoveredRunner& runn
         caches_.agentIDsByRunnerID[runner.id] = runner.config->agentID;
     const std::optional<LaunchdStatus> status = CoordinatorCaches::lookUp(caches_.launchdStatus, runner.id);
     const ResourceSample sample = sampler_->sample(
-        RunnerSamplingTarget{runner.id, runner.resolvedRootURL, runner.launchAgent.has_value(),
+        RunnerSamplingTarget{runner.id, runner.resolvedRootURL, runner.service.has_value(),
                              status ? status->pid : std::nullopt},
         processes, at);
 
@@ -86,7 +86,8 @@ RunnerSnapshot PopoverViewModel::snapshotForRebuild(const DiscoveredRunner& runn
         snapshot.diskUsageMeasuredAt = disk->measuredAt;
     }
     snapshot.jobTitle = CoordinatorCaches::lookUp(caches_.jobTitles, runner.id);
-    snapshot.launchAgentLabel = runner.launchAgent ? std::optional(runner.launchAgent->label) : std::nullopt;
+    snapshot.launchAgentLabel = runner.service ? std::optional(runner.service->label) : std::nullopt;
+    snapshot.service = runner.service;
     snapshot.workFolderName = workFolderOf(runner);
     snapshot.identity = runner.identity;
     snapshot.isRegisteredOnGitHub = caches_.registration(runner.id);

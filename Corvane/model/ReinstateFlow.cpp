@@ -78,11 +78,18 @@ QCoro::Task<std::optional<ResultBanner>> startAgain(std::shared_ptr<const Coordi
     if (!runner.launchAgentLabel)
         co_return std::nullopt;
     try {
-        co_await ActionSupport::run(c, ActionSupport::startServicePlan(*c, *runner.launchAgentLabel));
-        co_return std::nullopt;
+        // Only a failure to run the start counts, unless it failed for want of an administrator:
+        // the user is then given the command (a restart, in case the stop was refused too).
+        if (ActionSupport::started(co_await ActionSupport::run(c, ActionSupport::startServicePlan(*c, runner))))
+            co_return std::nullopt;
     } catch (const std::exception&) {
         co_return ResultBanner{"Failed to reinstate " + runner.name + ".", true};
     }
+    if (auto command = ActionSupport::byHandCommand(*c, runner, ServiceManager::Step::restart))
+        co_return ResultBanner{"Reinstated " + runner.name + " on " + runner.repoSlug->fullName()
+                                   + ", but its service did not start: it needs an administrator. Run this in a terminal:",
+                               true, *command};
+    co_return std::nullopt;
 }
 
 // Replaces the old registration by a new one and starts the service; the banner of the failure,
@@ -111,7 +118,7 @@ void PopoverViewModel::beginReinstate(const RunnerSnapshot& runner)
     auto cached = caches_.labels.find(runner.id);
     setReinstateLabelsText(ReinstateLabels::text(cached != caches_.labels.end()
                                                      ? cached->second
-                                                     : ReinstateLabels::defaultLabels(runner.name)));
+                                                     : ReinstateLabels::defaultLabels(platformTexts().defaultLabels, runner.name)));
     setScreen(Screen::reinstateConfirm(runner));
 }
 
@@ -143,7 +150,7 @@ QCoro::Task<> PopoverViewModel::reinstate(RunnerSnapshot runner)
         failure = *refused;
     } else {
         if (runner.launchAgentLabel)
-            co_await ActionSupport::runIgnoringOutcome(c, ActionSupport::stopServicePlan(*c, *runner.launchAgentLabel));
+            co_await ActionSupport::runIgnoringOutcome(c, ActionSupport::stopServicePlan(*c, runner));
         CommandPlan configure = std::get<CommandPlan>(std::move(registration));
         failure = co_await registerAgain(c, runner, std::move(configure));
     }

@@ -5,9 +5,11 @@
 
 namespace corvane::ReinstateLabels {
 
-std::vector<std::string> defaultLabels(const std::string& runnerName)
+std::vector<std::string> defaultLabels(const std::vector<std::string>& platformLabels, const std::string& runnerName)
 {
-    return {"self-hosted", "macOS", "ARM64", runnerName};
+    std::vector<std::string> labels = platformLabels;
+    labels.push_back(runnerName);
+    return labels;
 }
 
 std::string text(const std::vector<std::string>& labels)

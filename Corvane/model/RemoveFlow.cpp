@@ -3,7 +3,6 @@
 // folder) runs before anything is stopped, so a removal that would be refused changes nothing.
 #include "model/PopoverViewModel.h"
 
-#include "commands/RunnerControl.h"
 #include "filesystem/Paths.h"
 #include "model/ActionSupport.h"
 #include "model/FileRemoving.h"
@@ -101,24 +100,33 @@ QCoro::Task<> PopoverViewModel::remove(RunnerSnapshot runner)
     }
     std::optional<std::filesystem::path> plist;
     if (runner.launchAgentLabel) {
-        plist = ActionSupport::plistURL(*c, *runner.launchAgentLabel);
-        co_await ActionSupport::runIgnoringOutcome(c, ActionSupport::stopServicePlan(*c, *runner.launchAgentLabel));
+        plist = ActionSupport::serviceOf(*c, runner).definitionURL;
+        co_await ActionSupport::runIgnoringOutcome(c, ActionSupport::stopServicePlan(*c, runner));
         std::optional<CommandResult> uninstall;
         try {
-            uninstall = co_await ActionSupport::run(c, RunnerControl::svcUninstallCommand(runner.rootURL));
+            uninstall = co_await ActionSupport::run(c, ActionSupport::uninstallServicePlan(*c, runner));
         } catch (const std::exception&) {
         }
         if (!self)
             co_return;
         if (!uninstall || uninstall->exitCode != 0) {
-            showResult(uninstall ? "Could not uninstall service for " + runner.name + "."
-                                 : "Could not remove " + runner.name + ".",
-                       true);
+            showUninstallFailure(runner, uninstall.has_value());
             finishAction();
             co_return;
         }
     }
     finishRemoval(runner, plist);
+}
+
+void PopoverViewModel::showUninstallFailure(const RunnerSnapshot& runner, bool uninstallRan)
+{
+    if (auto command = ActionSupport::byHandCommand(*collaborators_, runner, ServiceManager::Step::uninstall))
+        setResultBanner(ResultBanner{"Could not uninstall service for " + runner.name
+                                         + ": it needs an administrator. Run this in a terminal, then remove again:",
+                                     true, *command});
+    else
+        showResult(uninstallRan ? "Could not uninstall service for " + runner.name + "." : "Could not remove " + runner.name + ".",
+                   true);
 }
 
 void PopoverViewModel::finishRemoval(const RunnerSnapshot& runner, const std::optional<std::filesystem::path>& plist)

@@ -1,4 +1,4 @@
-// Starting, stopping and restarting a runner's launch-agent service.
+// Starting, stopping and restarting a runner's service.
 #include "model/PopoverViewModel.h"
 
 #include "model/ActionSupport.h"
@@ -6,6 +6,22 @@
 #include <QPointer>
 
 namespace corvane {
+namespace {
+
+ServiceManager::Step stepOf(coordinator::ServiceAction action)
+{
+    switch (action) {
+    case coordinator::ServiceAction::start:
+        return ServiceManager::Step::start;
+    case coordinator::ServiceAction::stop:
+        return ServiceManager::Step::stop;
+    case coordinator::ServiceAction::restart:
+        break;
+    }
+    return ServiceManager::Step::restart;
+}
+
+} // namespace
 
 void PopoverViewModel::finishAction()
 {
@@ -22,25 +38,29 @@ QCoro::Task<> PopoverViewModel::performServiceAction(RunnerSnapshot runner, Serv
     }
     QPointer<PopoverViewModel> self(this);
     const auto c = collaborators_;
-    const std::string& label = *runner.launchAgentLabel;
     const std::string word = ActionSupport::lowercased(coordinator::actionWord(action));
     setActionInProgress(true);
 
-    // Exit codes are not examined: a bootout of a service that is not loaded still completes.
-    bool ran = true;
+    // A run that exits non-zero or times out has not done what was asked; only a stop of a
+    // service that is not loaded counts as done.
+    bool done = true;
     try {
         if (action != ServiceAction::start)
-            co_await ActionSupport::run(c, ActionSupport::stopServicePlan(*c, label));
-        if (self && action != ServiceAction::stop)
-            co_await ActionSupport::run(c, ActionSupport::startServicePlan(*c, label));
+            done = ActionSupport::stopped(*c, co_await ActionSupport::run(c, ActionSupport::stopServicePlan(*c, runner)));
+        if (self && done && action != ServiceAction::stop)
+            done = ActionSupport::started(co_await ActionSupport::run(c, ActionSupport::startServicePlan(*c, runner)));
     } catch (const std::exception&) {
-        ran = false;
+        done = false;
     }
     if (!self)
         co_return;
-    if (ran) {
+    if (done) {
         rebuildNow();
         showResult(runner.name + ": " + word + " completed.", false);
+    } else if (auto command = ActionSupport::byHandCommand(*c, runner, stepOf(action))) {
+        setResultBanner(ResultBanner{"Failed to " + word + " " + runner.name
+                                         + ": it needs an administrator. Run this in a terminal:",
+                                     true, *command});
     } else {
         showResult("Failed to " + word + " " + runner.name + ".", true);
     }

@@ -1,21 +1,44 @@
 #pragma once
 
+#include "commands/SystemdPlaces.h"
+#include "state/PlatformTexts.h"
+
 #include <QProcessEnvironment>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace corvane {
 
-// The one place that says where the machine's programs and folders are. The defaults are the
-// platform's own; CORVANE_LAUNCHCTL and CORVANE_GH redirect them to stand-ins.
+// Which service manager runs the runner services here.
+enum class ServiceManagerKind { launchd, systemd };
+
+// The one place that says where the machine's programs and folders are, and which service manager
+// runs the runners. The defaults are the platform's own; CORVANE_LAUNCHCTL and CORVANE_GH redirect
+// them to stand-ins.
 class PlatformPaths {
 public:
     static constexpr const char* launchctlOverrideVariable = "CORVANE_LAUNCHCTL";
     static constexpr const char* ghOverrideVariable = "CORVANE_GH";
     static constexpr const char* defaultLaunchctlProgram = "/bin/launchctl";
+    // Present while systemd is the running init system (what sd_booted() tests).
+    static constexpr const char* systemdBootedMarker = "/run/systemd/system";
+    static constexpr const char* systemUnitFolder = "/etc/systemd/system";
 
-    explicit PlatformPaths(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+    // `pathExists` answers for the machine's files (systemd's marker, its programs); the real file
+    // system unless a test says otherwise.
+    explicit PlatformPaths(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
+                           std::function<bool(const std::filesystem::path&)> pathExists = {});
+
+    // launchd on macOS and for the simulated Mac (CORVANE_LAUNCHCTL set); on Linux systemd when it
+    // runs; launchd's otherwise (nothing of it exists, so only listeners and added folders show).
+    ServiceManagerKind serviceManager() const;
+    SystemdPlaces systemdPlaces() const;
+    // The Mac's words on macOS and for the simulated Mac (CORVANE_LAUNCHCTL set); on Linux this
+    // computer's, from /etc/os-release and the kernel's architecture.
+    PlatformTexts platformTexts() const;
 
     // CORVANE_LAUNCHCTL when set and not empty, else "/bin/launchctl".
     std::filesystem::path launchctlProgram() const;
@@ -37,6 +60,7 @@ public:
 
 private:
     QProcessEnvironment m_environment;
+    std::function<bool(const std::filesystem::path&)> m_pathExists;
 };
 
 } // namespace corvane

@@ -19,13 +19,17 @@ struct CommandSpec {
     std::map<std::string, std::string> environment;
     std::optional<std::filesystem::path> workingDirectory; // absent: the application's own
     double timeout = 0; // seconds until the child is asked to terminate
+    // On a terminal, the child reads the terminal instead of nothing, so an authorization agent
+    // it starts can ask there.
+    bool mayAskForAuthorization = false;
 
     bool operator==(const CommandSpec&) const = default;
 
     // The plan the core built, field by field.
     static CommandSpec fromPlan(const CommandPlan& plan)
     {
-        return CommandSpec{plan.executableURL, plan.arguments, plan.environment, plan.workingDirectory, plan.timeout};
+        return CommandSpec{plan.executableURL, plan.arguments,  plan.environment,
+                           plan.workingDirectory, plan.timeout, plan.mayAskForAuthorization};
     }
 };
 

@@ -9,6 +9,8 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <memory>
@@ -71,8 +73,12 @@ private:
                 environment.insert(QString::fromStdString(name), QString::fromStdString(value));
             process_.setProcessEnvironment(environment);
         }
-        // Nothing is ever typed into a child: a program that would prompt reads end of file.
-        process_.setStandardInputFile(QProcess::nullDevice());
+        // Nothing is typed into a child: a program that would prompt reads end of file. Only an
+        // authorization agent may ask the user, on the terminal Corvane runs on.
+        if (spec.mayAskForAuthorization && ::isatty(STDIN_FILENO))
+            process_.setInputChannelMode(QProcess::ForwardedInputChannel);
+        else
+            process_.setStandardInputFile(QProcess::nullDevice());
     }
 
     void connectProcess()

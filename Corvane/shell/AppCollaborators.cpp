@@ -9,6 +9,17 @@
 
 namespace corvane {
 
+namespace {
+
+std::optional<SystemdPlaces> systemdPlaces(const PlatformPaths& paths)
+{
+    if (paths.serviceManager() != ServiceManagerKind::systemd)
+        return std::nullopt;
+    return paths.systemdPlaces();
+}
+
+} // namespace
+
 void readProvidersFromSettings(CoordinatorCollaborators& collaborators, std::shared_ptr<const SettingsStore> settings)
 {
     collaborators.userAddedRootsProvider = [settings] { return settings->userAddedRootURLs(); };
@@ -23,7 +34,9 @@ CoordinatorCollaborators applicationCollaborators(const PlatformPaths& paths,
         .launchAgentsDirectory = paths.launchAgentsDirectory(),
         .launchctlURL = paths.launchctlProgram(),
         .ghOverride = paths.ghOverride(),
+        .systemd = systemdPlaces(paths),
     });
+    collaborators.platformTexts = paths.platformTexts();
     collaborators.diskUsageStore = std::make_shared<const DiskUsageCacheStore>(paths.diskUsageCacheFile());
     readProvidersFromSettings(collaborators, std::move(settings));
     return collaborators;

@@ -99,7 +99,7 @@ QWidget* PopoverRootView::buildScreen()
 QWidget* PopoverRootView::buildWelcome()
 {
     return new WelcomeView(static_cast<int>(viewModel_.runners().size()), actions_.setOpenAtLogin,
-                           [this] { completeWelcome(); });
+                           [this] { completeWelcome(); }, QString::fromStdString(viewModel_.platformTexts().thisMachine));
 }
 
 void PopoverRootView::completeWelcome()
@@ -121,14 +121,16 @@ QWidget* PopoverRootView::buildCleanScreen(const Screen& screen)
     if (auto* one = std::get_if<Screen::CleanOneRunnerConfirm>(&screen.value)) {
         return new CleanOneRunnerConfirmView(
             one->runner, vm.actionInProgress(), vm.cleanProgressText(), [&vm] { vm.setScreen(Screen::allRunners()); },
-            [&vm, runner = one->runner](std::set<CleanupSection> sections) { fireAndForget(vm.clean({runner}, sections)); });
+            [&vm, runner = one->runner](std::set<CleanupSection> sections) { fireAndForget(vm.clean({runner}, sections)); },
+            vm.platformTexts());
     }
     return new CleanInactiveConfirmView(
         vm.cleanableInactiveRunners(), vm.actionInProgress(), vm.cleanProgressText(),
         [&vm] { vm.setScreen(Screen::popover()); },
         [&vm](std::vector<RunnerSnapshot> runners, bool includeOldLogs) {
             fireAndForget(vm.cleanInactive(std::move(runners), includeOldLogs));
-        });
+        },
+        vm.platformTexts());
 }
 
 QWidget* PopoverRootView::buildActionScreen(const Screen& screen)
@@ -142,13 +144,14 @@ QWidget* PopoverRootView::buildActionScreen(const Screen& screen)
     }
     if (auto* remove = std::get_if<Screen::RemoveConfirm>(&screen.value)) {
         return new RemoveConfirmView(currentSnapshot(remove->runner), vm.actionInProgress(), back,
-                                     [this, &vm, runner = remove->runner] { fireAndForget(vm.remove(currentSnapshot(runner))); });
+                                     [this, &vm, runner = remove->runner] { fireAndForget(vm.remove(currentSnapshot(runner))); },
+                                     vm.platformTexts());
     }
     if (auto* reinstate = std::get_if<Screen::ReinstateConfirm>(&screen.value)) {
         return new ReinstateConfirmView(
             reinstate->runner, vm.reinstateLabelsText(), vm.actionInProgress(),
             [&vm](std::string text) { vm.setReinstateLabelsText(text); }, back,
-            [&vm, runner = reinstate->runner] { fireAndForget(vm.reinstate(runner)); });
+            [&vm, runner = reinstate->runner] { fireAndForget(vm.reinstate(runner)); }, vm.platformTexts());
     }
     return new QuitConfirmView(vm.actionInProgress(), back, [this] {
         if (actions_.onQuit)

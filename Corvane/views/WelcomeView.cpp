@@ -49,8 +49,8 @@ protected:
 } // namespace
 
 WelcomeView::WelcomeView(int runnerCount, std::function<void(bool)> onOpenAtLoginChanged,
-                         std::function<void()> onContinue, QWidget* parent)
-    : QWidget(parent)
+                         std::function<void()> onContinue, QString thisMachine, QWidget* parent)
+    : QWidget(parent), thisMachine_(std::move(thisMachine))
 {
     setObjectName(QStringLiteral("welcome"));
     auto* stack = new QVBoxLayout(this);
@@ -69,14 +69,16 @@ WelcomeView::WelcomeView(int runnerCount, std::function<void(bool)> onOpenAtLogi
     stack->addWidget(proceed);
 }
 
-QString WelcomeView::subtitle(int runnerCount)
+QString WelcomeView::subtitle(int runnerCount, const QString& thisMachine)
 {
     if (runnerCount <= 0)
         return QStringLiteral("Ready to watch your runners");
-    return QStringLiteral("Found %1 runner%2 on this Mac").arg(runnerCount).arg(runnerCount == 1 ? QString() : QStringLiteral("s"));
+    return QStringLiteral("Found %1 runner%2 on %3")
+        .arg(runnerCount)
+        .arg(runnerCount == 1 ? QString() : QStringLiteral("s"), thisMachine);
 }
 
-void WelcomeView::setRunnerCount(int runnerCount) { subtitle_->setText(subtitle(runnerCount)); }
+void WelcomeView::setRunnerCount(int runnerCount) { subtitle_->setText(subtitle(runnerCount, thisMachine_)); }
 
 bool WelcomeView::openAtLogin() const { return switch_->isChecked(); }
 
@@ -91,7 +93,7 @@ QWidget* WelcomeView::header(int runnerCount)
     lines->setSpacing(2);
     lines->addStretch(1);
     lines->addWidget(new TextView(QStringLiteral("Corvane"), ui::textFont(17, QFont::Bold), Tone::primary));
-    subtitle_ = new TextView(subtitle(runnerCount), ui::textFont(13), Tone::secondary);
+    subtitle_ = new TextView(subtitle(runnerCount, thisMachine_), ui::textFont(13), Tone::secondary);
     subtitle_->setObjectName(QStringLiteral("welcome.subtitle"));
     lines->addWidget(subtitle_);
     lines->addStretch(1);

@@ -17,11 +17,12 @@ class TextView;
 class WelcomeView : public QWidget {
     Q_OBJECT
 public:
+    // `thisMachine` names the computer in the texts ("this Mac").
     WelcomeView(int runnerCount, std::function<void(bool)> onOpenAtLoginChanged, std::function<void()> onContinue,
-                QWidget* parent = nullptr);
+                QString thisMachine = QStringLiteral("this Mac"), QWidget* parent = nullptr);
 
     // "Found N runner(s) on this Mac", or "Ready to watch your runners" for none.
-    static QString subtitle(int runnerCount);
+    static QString subtitle(int runnerCount, const QString& thisMachine = QStringLiteral("this Mac"));
 
     // The coordinator's runner count changed (the screen stays up while refreshes go on).
     void setRunnerCount(int runnerCount);
@@ -29,6 +30,7 @@ public:
     ui::Switch* openAtLoginSwitch() const { return switch_; }
 
 private:
+    QString thisMachine_;
     QWidget* header(int runnerCount);
     QWidget* whatItDoes() const;
     QWidget* loginRow(std::function<void(bool)> onChanged);

@@ -17,6 +17,9 @@ struct CommandPlan {
     std::map<std::string, std::string> environment;
     std::optional<std::filesystem::path> workingDirectory;
     double timeout = 0;
+    // The program may ask the system to authorise it (systemctl, pkexec): on a terminal its
+    // own agent then asks there, so the user can answer.
+    bool mayAskForAuthorization = false;
 
     bool operator==(const CommandPlan&) const = default;
 };

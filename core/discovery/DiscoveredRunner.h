@@ -2,7 +2,7 @@
 
 #include "config/RunnerConfig.h"
 #include "discovery/DiscoveryIssue.h"
-#include "discovery/LaunchAgentPlist.h"
+#include "discovery/ServiceDefinition.h"
 #include "discovery/RunnerProviderKind.h"
 #include "filesystem/FileIdentity.h"
 
@@ -20,7 +20,7 @@ struct DiscoveredRunner {
     std::filesystem::path rootURL; // standardized
     std::optional<FileIdentity> identity; // of the folder rootURL leads to, links followed
     std::optional<RunnerConfig> config; // present only when ".runner" was read and decoded
-    std::optional<LaunchAgentPlist> launchAgent;
+    std::optional<ServiceDefinition> service; // the runner's launch agent or systemd unit
     bool isUserAdded = false;
     std::optional<DiscoveryIssue> issue; // none when the runner can be managed
     // The same folder with the links on its path resolved, where its programs run from; rootURL

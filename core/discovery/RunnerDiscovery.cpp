@@ -1,6 +1,6 @@
 #include "discovery/RunnerDiscovery.h"
 
-#include "discovery/LaunchAgentReader.h"
+#include "discovery/LaunchAgentSource.h"
 #include "filesystem/Paths.h"
 #include "filesystem/RunnerCoreError.h"
 
@@ -23,22 +23,38 @@ std::optional<std::filesystem::path> rootAboveBinFolder(const std::filesystem::p
     return folder.parent_path();
 }
 
-std::optional<std::filesystem::path> rootOfLaunchAgent(const LaunchAgentPlist& agent)
+// The working directory, else the program's folder: a launch agent's program must lie in "bin"
+// (or "bin.*") below the root, a unit's may also lie in the root itself (runsvc.sh, run.sh).
+std::optional<std::filesystem::path> rootOfService(const ServiceDefinition& service)
 {
-    if (agent.workingDirectory)
-        return agent.workingDirectory;
-    if (!agent.programArguments.empty())
-        return rootAboveBinFolder(agent.programArguments.front());
-    return std::nullopt;
+    if (service.workingDirectory)
+        return service.workingDirectory;
+    if (service.programArguments.empty())
+        return std::nullopt;
+    const bool isUnit = service.scope != ServiceScope::launchAgent;
+    if (isUnit && !service.programArguments.front().starts_with('/'))
+        return std::nullopt;
+    const std::filesystem::path& program = service.programArguments.front();
+    if (auto root = rootAboveBinFolder(program))
+        return root;
+    if (!isUnit)
+        return std::nullopt;
+    return paths::standardized(program).parent_path();
+}
+
+void attachService(DiscoveredRunner& runner, const std::optional<ServiceDefinition>& service,
+                   std::uint32_t ownerUID, std::uint32_t currentUserID)
+{
+    if (!runner.service)
+        runner.service = service;
+    if (ownerUID != currentUserID)
+        runner.issue = DiscoveryIssue::notManageable;
 }
 
 void mergeInto(DiscoveredRunner& runner, const RunnerDiscovery::Candidate& candidate, std::uint32_t currentUserID)
 {
-    if (!runner.launchAgent)
-        runner.launchAgent = candidate.launchAgent;
+    attachService(runner, candidate.service, candidate.ownerUID, currentUserID);
     runner.isUserAdded = runner.isUserAdded || candidate.isUserAdded;
-    if (candidate.ownerUID != currentUserID)
-        runner.issue = DiscoveryIssue::notManageable;
 }
 
 void appendListenerCandidates(std::vector<RunnerDiscovery::Candidate>& candidates,
@@ -67,6 +83,13 @@ std::vector<DiscoveredRunner> RunnerDiscovery::discover(const std::optional<std:
                                                         const std::vector<std::filesystem::path>& userAddedRoots,
                                                         std::span<const ProcessInfoSnapshot> processes) const
 {
+    return discover(LaunchAgentSource(launchAgentsDirectory), userAddedRoots, processes);
+}
+
+std::vector<DiscoveredRunner> RunnerDiscovery::discover(const ServiceDefinitionSource& services,
+                                                        const std::vector<std::filesystem::path>& userAddedRoots,
+                                                        std::span<const ProcessInfoSnapshot> processes) const
+{
     const std::uint32_t currentUserID = processTable_.currentUserID();
     std::vector<DiscoveredRunner> runners;
     std::unordered_map<FileIdentity, std::size_t> byIdentity;
@@ -79,7 +102,7 @@ std::vector<DiscoveredRunner> RunnerDiscovery::discover(const std::optional<std:
             return found->second;
         return std::nullopt;
     };
-    for (const Candidate& candidate : collectCandidates(launchAgentsDirectory, userAddedRoots, processes, currentUserID)) {
+    for (const Candidate& candidate : collectCandidates(services, userAddedRoots, processes, currentUserID)) {
         Folder folder = folderOf(candidate);
         if (auto position = positionOf(folder.identity, folder.root.native())) {
             mergeInto(runners[*position], candidate, currentUserID);
@@ -90,20 +113,33 @@ std::vector<DiscoveredRunner> RunnerDiscovery::discover(const std::optional<std:
             byIdentity.emplace(*folder.identity, runners.size());
         runners.push_back(build(candidate, std::move(folder), currentUserID));
     }
+    attachNamedServices(runners, services, currentUserID);
     return runners;
 }
 
+void RunnerDiscovery::attachNamedServices(std::vector<DiscoveredRunner>& runners, const ServiceDefinitionSource& services,
+                                          std::uint32_t currentUserID) const
+{
+    for (DiscoveredRunner& runner : runners) {
+        // Only a folder of ours is read; another user's is left untouched.
+        if (runner.service || runner.issue)
+            continue;
+        if (auto service = services.serviceNamedBy(runner.rootURL, fileReader_))
+            attachService(runner, service, service->runsAsUserID.value_or(currentUserID), currentUserID);
+    }
+}
+
 std::vector<RunnerDiscovery::Candidate> RunnerDiscovery::collectCandidates(
-    const std::optional<std::filesystem::path>& launchAgentsDirectory,
+    const ServiceDefinitionSource& services,
     const std::vector<std::filesystem::path>& userAddedRoots, std::span<const ProcessInfoSnapshot> processes,
     std::uint32_t currentUserID) const
 {
     std::vector<Candidate> candidates;
-    if (launchAgentsDirectory) {
-        for (auto& agent : LaunchAgentReader::readAll(*launchAgentsDirectory, fileReader_))
-            if (auto root = rootOfLaunchAgent(agent))
-                candidates.push_back({std::move(*root), std::move(agent), currentUserID, false});
-    }
+    for (auto& service : services.installedServices(fileReader_))
+        if (auto root = rootOfService(service)) {
+            const std::uint32_t owner = service.runsAsUserID.value_or(currentUserID);
+            candidates.push_back({std::move(*root), std::move(service), owner, false});
+        }
     appendListenerCandidates(candidates, processes);
     for (const auto& root : userAddedRoots)
         candidates.push_back({root, std::nullopt, currentUserID, true});
@@ -132,7 +168,7 @@ DiscoveredRunner RunnerDiscovery::build(const Candidate& candidate, Folder folde
     runner.rootURL = std::move(folder.root);
     runner.resolvedRootURL = std::move(folder.resolved);
     runner.identity = folder.identity;
-    runner.launchAgent = candidate.launchAgent;
+    runner.service = candidate.service;
     runner.isUserAdded = candidate.isUserAdded;
     // Another user's folder is not ours to read: nothing in it is touched.
     if (candidate.ownerUID != currentUserID)

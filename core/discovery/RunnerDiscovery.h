@@ -1,7 +1,8 @@
 #pragma once
 
 #include "discovery/DiscoveredRunner.h"
-#include "discovery/LaunchAgentPlist.h"
+#include "discovery/ServiceDefinition.h"
+#include "discovery/ServiceDefinitionSource.h"
 #include "filesystem/FileSystemReader.h"
 #include "process/ProcessInfoSnapshot.h"
 
@@ -13,17 +14,18 @@
 
 namespace corvane {
 
-// Finds the runner folders of this machine — from the user's runner launch agents, the running
-// listener processes and the folders the user added — merges those that name the same folder and
-// says for each whether it can be managed. Reads only; keeps nothing between calls.
+// Finds the runner folders of this machine — from the runner services of the machine's service
+// manager, the running listener processes and the folders the user added — merges those that name
+// the same folder and says for each whether it can be managed. Reads only; keeps nothing between calls.
 // The two readers are borrowed and must outlive the discovery.
 class RunnerDiscovery {
 public:
     // One suggestion of a runner folder before merging.
     struct Candidate {
         std::filesystem::path rootURL; // not yet standardized
-        std::optional<LaunchAgentPlist> launchAgent;
-        std::uint32_t ownerUID = 0; // the process owner for a listener; the current user otherwise
+        std::optional<ServiceDefinition> service;
+        // The process owner for a listener, the user a system unit runs as; the current user otherwise.
+        std::uint32_t ownerUID = 0;
         bool isUserAdded = false;
     };
 
@@ -39,9 +41,14 @@ public:
     std::vector<DiscoveredRunner> discover(const std::optional<std::filesystem::path>& launchAgentsDirectory,
                                            const std::vector<std::filesystem::path>& userAddedRoots,
                                            std::span<const ProcessInfoSnapshot> processes) const;
+    // The same with the services of any service manager. A runner folder no service led to takes
+    // the service its own record names (systemd's ".service"), when the source knows one.
+    std::vector<DiscoveredRunner> discover(const ServiceDefinitionSource& services,
+                                           const std::vector<std::filesystem::path>& userAddedRoots,
+                                           std::span<const ProcessInfoSnapshot> processes) const;
 
 private:
-    std::vector<Candidate> collectCandidates(const std::optional<std::filesystem::path>& launchAgentsDirectory,
+    std::vector<Candidate> collectCandidates(const ServiceDefinitionSource& services,
                                              const std::vector<std::filesystem::path>& userAddedRoots,
                                              std::span<const ProcessInfoSnapshot> processes,
                                              std::uint32_t currentUserID) const;
@@ -55,6 +62,8 @@ private:
     Folder folderOf(const Candidate& candidate) const;
     DiscoveredRunner build(const Candidate& candidate, Folder folder, std::uint32_t currentUserID) const;
     void inspectFolder(DiscoveredRunner& runner) const;
+    void attachNamedServices(std::vector<DiscoveredRunner>& runners, const ServiceDefinitionSource& services,
+                             std::uint32_t currentUserID) const;
     std::optional<DiscoveryIssue> accessIssue(const std::filesystem::path& root) const;
     std::optional<RunnerConfig> readConfig(const std::filesystem::path& root) const;
 

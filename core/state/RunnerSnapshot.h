@@ -3,6 +3,7 @@
 #include "common/Date.h"
 #include "config/RepoSlug.h"
 #include "discovery/DiscoveryIssue.h"
+#include "discovery/ServiceDefinition.h"
 #include "disk/DiskUsageBreakdown.h"
 #include "filesystem/FileIdentity.h"
 #include "state/LocalRunnerState.h"
@@ -34,7 +35,10 @@ struct RunnerSnapshot {
     // When `diskUsage` was measured, by this run or by another that shares the disk-usage cache.
     std::optional<Date> diskUsageMeasuredAt;
     std::optional<std::string> jobTitle;
+    // The label of the runner's service (a launch agent's label, a systemd unit's name).
     std::optional<std::string> launchAgentLabel;
+    // The service itself, as discovery read it; a snapshot built by hand may carry the label only.
+    std::optional<ServiceDefinition> service;
     std::string workFolderName = "_work";
     std::optional<FileIdentity> identity;
     std::optional<bool> isRegisteredOnGitHub;

@@ -37,9 +37,9 @@ protected:
 
     std::optional<std::int32_t> launchdPID(const DiscoveredRunner& runner)
     {
-        if (!runner.launchAgent)
+        if (!runner.service)
             return std::nullopt;
-        ToolRun print = launchctl(*machine_, {"print", "gui/" + std::to_string(::getuid()) + "/" + runner.launchAgent->label});
+        ToolRun print = launchctl(*machine_, {"print", "gui/" + std::to_string(::getuid()) + "/" + runner.service->label});
         return print.exitCode == 0 ? LaunchdStatus::parse(print.out).pid : std::nullopt;
     }
 
@@ -49,7 +49,7 @@ protected:
         std::map<std::string, ResourceSample> samples;
         auto processes = table_.listProcesses();
         for (const auto& runner : discover()) {
-            RunnerSamplingTarget target{runner.id, runner.rootURL, runner.launchAgent.has_value(), launchdPID(runner)};
+            RunnerSamplingTarget target{runner.id, runner.rootURL, runner.service.has_value(), launchdPID(runner)};
             samples[runner.rootURL.filename().string()] = sampler.sample(target, processes, std::chrono::system_clock::now());
         }
         return samples;
@@ -66,7 +66,7 @@ TEST_F(LiveReading, DiscoveryFindsTheServicesTheHandStartedListenerAndTheAddedFo
     ASSERT_TRUE(sim::pollUntil(patience, [&] { return (runners = discover()).size() == 9; })) << runners.size();
     for (const auto& runner : runners) {
         std::string name = runner.rootURL.filename().string();
-        EXPECT_EQ(runner.launchAgent.has_value(), name != "ios-hand" && name != "scratch") << name;
+        EXPECT_EQ(runner.service.has_value(), name != "ios-hand" && name != "scratch") << name;
         EXPECT_EQ(runner.issue.has_value(), name == "scratch") << name;
     }
 }

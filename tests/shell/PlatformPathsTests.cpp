@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <set>
 
 namespace corvane {
 namespace {
@@ -62,6 +63,50 @@ TEST(PlatformPathsTests, HomeFallsBackToTheUserDatabase)
     EXPECT_EQ(PlatformPaths(environmentOf({})).homeDirectory(), expected);
     EXPECT_EQ(PlatformPaths(environmentOf({{"HOME", ""}})).homeDirectory(), expected);
     EXPECT_EQ(PlatformPaths(environmentOf({{"HOME", "relative/home"}})).homeDirectory(), expected);
+}
+
+TEST(PlatformPathsTests, SystemdRunsTheRunnersWhereItBootedUnlessTheSimulatedMacIsAsked)
+{
+    struct Row {
+        const char* name;
+        QProcessEnvironment environment;
+        bool systemdBooted;
+        ServiceManagerKind expected;
+    };
+    const Row rows[] = {
+        {"systemd booted", environmentOf({}), true, ServiceManagerKind::systemd},
+        {"systemd booted, empty override", environmentOf({{"CORVANE_LAUNCHCTL", ""}}), true, ServiceManagerKind::systemd},
+        {"the simulated Mac", environmentOf({{"CORVANE_LAUNCHCTL", "/tmp/sim/launchctl"}}), true, ServiceManagerKind::launchd},
+        {"no systemd", environmentOf({}), false, ServiceManagerKind::launchd},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PlatformPaths paths(row.environment, [&](const std::filesystem::path& path) {
+            return row.systemdBooted && path == "/run/systemd/system";
+        });
+        EXPECT_EQ(paths.serviceManager(), row.expected);
+    }
+}
+
+TEST(PlatformPathsTests, SystemdsPlacesFollowTheUsersConfigFolder)
+{
+    auto only = [](std::set<std::string> present) {
+        return [present](const std::filesystem::path& path) { return present.count(path.string()) > 0; };
+    };
+    const PlatformPaths configured(environmentOf({{"HOME", "/home/ada"}, {"XDG_CONFIG_HOME", "/home/ada/cfg"}}),
+                                   only({"/usr/bin/systemctl", "/usr/bin/pkexec"}));
+    EXPECT_EQ(configured.systemdPlaces(),
+              (SystemdPlaces{"/usr/bin/systemctl", "/etc/systemd/system", "/home/ada/cfg/systemd/user", "/usr/bin/pkexec"}));
+
+    const PlatformPaths plain(environmentOf({{"HOME", "/home/ada"}, {"XDG_CONFIG_HOME", "relative"}}), only({"/bin/systemctl"}));
+    EXPECT_EQ(plain.systemdPlaces(),
+              (SystemdPlaces{"/bin/systemctl", "/etc/systemd/system", "/home/ada/.config/systemd/user", std::nullopt}));
+}
+
+TEST(PlatformPathsTests, TheSimulatedMacKeepsTheMacsWords)
+{
+    EXPECT_EQ(PlatformPaths(environmentOf({{"CORVANE_LAUNCHCTL", "/tmp/sim/launchctl"}})).platformTexts(), PlatformTexts());
+    EXPECT_EQ(PlatformPaths(environmentOf({})).platformTexts().thisMachine, "this computer");
 }
 
 } // namespace

@@ -97,6 +97,22 @@ void pressGitHubAction(PopoverViewModel& viewModel, const PopoverActions& action
     viewModel.showResult(copiedMessage(*command).toStdString(), false);
 }
 
+// A command the user runs by hand, with a button that copies it.
+QHBoxLayout* commandToCopy(const std::string& command)
+{
+    auto* row = rowLayout(8);
+    auto* text = new TextView(QString::fromStdString(command), ui::monospacedFont(11), Tone::primary, TextView::Layout::wrapped);
+    text->setObjectName(QStringLiteral("popover.resultCommand"));
+    row->addWidget(text, 1);
+    auto* copy = new Button(QStringLiteral("Copy"), Button::Kind::bordered, Button::Size::small, Tone::blue);
+    copy->setObjectName(QStringLiteral("popover.resultCommandCopy"));
+    QObject::connect(copy, &QPushButton::clicked, copy, [command] {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(command));
+    });
+    row->addWidget(copy, 0, Qt::AlignTop);
+    return row;
+}
+
 } // namespace
 
 QString plural(std::size_t count) { return count == 1 ? QString() : QStringLiteral("s"); }
@@ -128,6 +144,8 @@ QWidget* resultBanner(PopoverViewModel& viewModel)
     QObject::connect(close, &QPushButton::clicked, &viewModel, [&viewModel] { viewModel.clearResultBanner(); });
     row->addWidget(close, 0, Qt::AlignTop);
     card->stack()->addLayout(row);
+    if (!banner.command.empty())
+        card->stack()->addLayout(commandToCopy(banner.command));
     return card;
 }
 

@@ -37,14 +37,16 @@ void CleanConfirmationScreen::addSummaryCard()
     stack()->addWidget(card);
 }
 
-void CleanConfirmationScreen::addCleanControls(std::function<void()> onCancel, std::function<void()> onClean)
+void CleanConfirmationScreen::addCleanControls(std::function<void()> onCancel, std::function<void()> onClean,
+                                               const PlatformTexts& texts)
 {
     progress_ = ConfirmParts::progressRow();
     stack()->addWidget(progress_);
     addButtonRow({}, Tone::red, {QKeySequence(Qt::CTRL | Qt::Key_Backspace)}, std::move(onCancel), std::move(onClean));
     cancelButton()->setObjectName(idPrefix_ + QStringLiteral(".cancel"));
     confirmButton()->setObjectName(idPrefix_ + QStringLiteral(".confirm"));
-    stack()->addWidget(ConfirmParts::keyboardHint(QStringLiteral("Esc cancels · ⌘⌫ cleans · Return does nothing")));
+    stack()->addWidget(ConfirmParts::keyboardHint(QStringLiteral("Esc cancels · %1⌫ cleans · Return does nothing")
+                                                      .arg(QString::fromStdString(texts.shortcutModifier))));
 }
 
 void CleanConfirmationScreen::showTotals(std::int64_t freedBytes, const QString& summary, bool somethingChosen)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/PlatformTexts.h"
 #include "views/screens/ConfirmationScreen.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@ protected:
     // Appends the summary card.
     void addSummaryCard();
     // Appends the progress row, the buttons and the keyboard hint.
-    void addCleanControls(std::function<void()> onCancel, std::function<void()> onClean);
+    void addCleanControls(std::function<void()> onCancel, std::function<void()> onClean, const PlatformTexts& texts);
     // Shows what the clean frees; Clean reads "Clean " and the total, or "Cleaning" while a clean
     // runs, and is enabled only when something is chosen and no clean runs.
     void showTotals(std::int64_t freedBytes, const QString& summary, bool somethingChosen);

@@ -20,7 +20,7 @@ using ui::Tone;
 
 CleanInactiveConfirmView::CleanInactiveConfirmView(Runners runners, bool isRunning, std::optional<std::string> progressText,
                                                    std::function<void()> onCancel,
-                                                   std::function<void(Runners, bool)> onConfirm, QWidget* parent)
+                                                   std::function<void(Runners, bool)> onConfirm, const PlatformTexts& texts, QWidget* parent)
     : CleanConfirmationScreen(QStringLiteral("cleanInactive"), isRunning, std::move(progressText), parent)
     , runners_(std::move(runners))
 {
@@ -36,7 +36,7 @@ CleanInactiveConfirmView::CleanInactiveConfirmView(Runners runners, bool isRunni
     addCleanControls(std::move(onCancel), [this, onConfirm = std::move(onConfirm)] {
         if (onConfirm)
             onConfirm(selectedRunners(), includeOldLogs_);
-    });
+    }, texts);
     refresh();
 }
 

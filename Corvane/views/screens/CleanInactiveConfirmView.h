@@ -25,7 +25,7 @@ public:
 
     CleanInactiveConfirmView(Runners runners, bool isRunning, std::optional<std::string> progressText,
                              std::function<void()> onCancel, std::function<void(Runners, bool)> onConfirm,
-                             QWidget* parent = nullptr);
+                              const PlatformTexts& texts = PlatformTexts(), QWidget* parent = nullptr);
 
     static QString summary(std::size_t selectedCount, bool includeOldLogs);
 

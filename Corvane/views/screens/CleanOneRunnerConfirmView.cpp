@@ -22,7 +22,7 @@ using ui::Tone;
 CleanOneRunnerConfirmView::CleanOneRunnerConfirmView(RunnerSnapshot runner, bool isRunning,
                                                      std::optional<std::string> progressText,
                                                      std::function<void()> onCancel,
-                                                     std::function<void(Sections)> onConfirm, QWidget* parent)
+                                                     std::function<void(Sections)> onConfirm, const PlatformTexts& texts, QWidget* parent)
     : CleanConfirmationScreen(QStringLiteral("cleanOne"), isRunning, std::move(progressText), parent)
     , runner_(std::move(runner))
 {
@@ -36,7 +36,7 @@ CleanOneRunnerConfirmView::CleanOneRunnerConfirmView(RunnerSnapshot runner, bool
     addCleanControls(std::move(onCancel), [this, onConfirm = std::move(onConfirm)] {
         if (onConfirm)
             onConfirm(selected_);
-    });
+    }, texts);
     refresh();
 }
 

@@ -24,7 +24,7 @@ public:
 
     CleanOneRunnerConfirmView(RunnerSnapshot runner, bool isRunning, std::optional<std::string> progressText,
                               std::function<void()> onCancel, std::function<void(Sections)> onConfirm,
-                              QWidget* parent = nullptr);
+                              const PlatformTexts& texts = PlatformTexts(), QWidget* parent = nullptr);
 
     static Sections initialSections();
     // "Busy", "Stopped" or "Idle", then " · " and the repository or the folder's name.

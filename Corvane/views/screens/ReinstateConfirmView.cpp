@@ -29,7 +29,7 @@ TextView* monospacedValue(const std::string& text)
 ReinstateConfirmView::ReinstateConfirmView(RunnerSnapshot runner, const std::string& labelsText, bool isRunning,
                                            std::function<void(std::string)> onLabelsTextEdited,
                                            std::function<void()> onCancel, std::function<void()> onConfirm,
-                                           QWidget* parent)
+                                           const PlatformTexts& texts, QWidget* parent)
     : ConfirmationScreen(isRunning, {}, parent), runner_(std::move(runner))
 {
     setObjectName(QStringLiteral("reinstate"));
@@ -45,7 +45,8 @@ ReinstateConfirmView::ReinstateConfirmView(RunnerSnapshot runner, const std::str
                  std::move(onConfirm));
     cancelButton()->setObjectName(QStringLiteral("reinstate.cancel"));
     confirmButton()->setObjectName(QStringLiteral("reinstate.confirm"));
-    stack()->addWidget(ConfirmParts::keyboardHint(QStringLiteral("Esc cancels · ⌘↩ reinstates · Return does nothing")));
+    stack()->addWidget(ConfirmParts::keyboardHint(QStringLiteral("Esc cancels · %1↩ reinstates · Return does nothing")
+                                                      .arg(QString::fromStdString(texts.shortcutModifier))));
     refresh();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/RunnerSnapshot.h"
+#include "state/PlatformTexts.h"
 #include "views/screens/ConfirmationScreen.h"
 
 #include <functional>
@@ -17,7 +18,8 @@ class ReinstateConfirmView : public ConfirmationScreen {
 public:
     ReinstateConfirmView(RunnerSnapshot runner, const std::string& labelsText, bool isRunning,
                          std::function<void(std::string)> onLabelsTextEdited, std::function<void()> onCancel,
-                         std::function<void()> onConfirm, QWidget* parent = nullptr);
+                         std::function<void()> onConfirm, const PlatformTexts& texts = PlatformTexts(),
+                         QWidget* parent = nullptr);
 
     QLineEdit* labelsField() const { return labels_; }
     // The coordinator's text changed; the field follows unless it already shows it.

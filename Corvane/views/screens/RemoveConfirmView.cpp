@@ -15,15 +15,15 @@ using ui::TextView;
 using ui::Tone;
 
 RemoveConfirmView::RemoveConfirmView(RunnerSnapshot runner, bool isRunning, std::function<void()> onCancel,
-                                     std::function<void()> onConfirm, QWidget* parent)
+                                     std::function<void()> onConfirm, const PlatformTexts& texts, QWidget* parent)
     : ConfirmationScreen(isRunning, {}, parent), runner_(std::move(runner))
 {
     setObjectName(QStringLiteral("remove"));
     stack()->addWidget(ConfirmParts::header(
-        QStringLiteral("Remove ") + ui::displayName(runner_) + QStringLiteral(" from this Mac"),
+        QStringLiteral("Remove ") + ui::displayName(runner_) + QStringLiteral(" from ") + QString::fromStdString(texts.thisMachine),
         QStringLiteral("remove.title"), QStringLiteral("GitHub already dropped this runner. Nothing changes on GitHub."), 4));
     stack()->addWidget(trashCard());
-    stack()->addWidget(whatHappensCard());
+    stack()->addWidget(whatHappensCard(texts));
     stack()->addWidget(ConfirmParts::note(
         QStringLiteral("Space is freed when you empty the Trash. To use this repo with a runner again, set a new one up; "
                        "Reinstate is no longer possible after this.")));
@@ -31,7 +31,8 @@ RemoveConfirmView::RemoveConfirmView(RunnerSnapshot runner, bool isRunning, std:
                  std::move(onCancel), std::move(onConfirm));
     cancelButton()->setObjectName(QStringLiteral("remove.cancel"));
     confirmButton()->setObjectName(QStringLiteral("remove.confirm"));
-    stack()->addWidget(ConfirmParts::keyboardHint(QStringLiteral("Esc cancels · ⌘⌫ removes · Return does nothing")));
+    stack()->addWidget(ConfirmParts::keyboardHint(QStringLiteral("Esc cancels · %1⌫ removes · Return does nothing")
+                                                      .arg(QString::fromStdString(texts.shortcutModifier))));
     refresh();
 }
 
@@ -69,10 +70,10 @@ QWidget* RemoveConfirmView::trashCard()
     return card;
 }
 
-QWidget* RemoveConfirmView::whatHappensCard() const
+QWidget* RemoveConfirmView::whatHappensCard(const PlatformTexts& texts) const
 {
     return ConfirmParts::whatHappensCard(ConfirmParts::numberedSteps(
-        {QStringLiteral("Stop the runner"), QStringLiteral("Remove its login service, so it no longer starts with the Mac"),
+        {QStringLiteral("Stop the runner"), QStringLiteral("Remove its login service, so it no longer starts with ") + QString::fromStdString(texts.theMachine),
          QStringLiteral("Move the folder to the Trash")}));
 }
 

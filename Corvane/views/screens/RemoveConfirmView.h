@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/RunnerSnapshot.h"
+#include "state/PlatformTexts.h"
 #include "views/screens/ConfirmationScreen.h"
 
 #include <functional>
@@ -14,7 +15,8 @@ class RemoveConfirmView : public ConfirmationScreen {
     Q_OBJECT
 public:
     RemoveConfirmView(RunnerSnapshot runner, bool isRunning, std::function<void()> onCancel,
-                      std::function<void()> onConfirm, QWidget* parent = nullptr);
+                      std::function<void()> onConfirm, const PlatformTexts& texts = PlatformTexts(),
+                      QWidget* parent = nullptr);
 
     const RunnerSnapshot& runner() const { return runner_; }
     // The runner's snapshot as the coordinator publishes it now.
@@ -22,7 +24,7 @@ public:
 
 private:
     QWidget* trashCard();
-    QWidget* whatHappensCard() const;
+    QWidget* whatHappensCard(const PlatformTexts& texts) const;
     void refresh() override;
 
     RunnerSnapshot runner_;

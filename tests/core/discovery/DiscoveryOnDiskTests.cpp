@@ -47,7 +47,7 @@ std::string described(const std::vector<DiscoveredRunner>& runners)
 {
     std::ostringstream out;
     for (const auto& runner : runners) {
-        out << runner.rootURL.native() << " id=" << runner.id << " agent=" << (runner.launchAgent ? runner.launchAgent->label : "-")
+        out << runner.rootURL.native() << " id=" << runner.id << " agent=" << (runner.service ? runner.service->label : "-")
             << " added=" << runner.isUserAdded << " issue=" << issueName(runner.issue)
             << " config=" << (runner.config ? runner.config->agentName : "-") << "\n";
     }
@@ -60,7 +60,7 @@ std::string line(const fs::path& root, const std::string& id, const std::string&
     return described({DiscoveredRunner{id, RunnerProviderKind::githubActions, root, std::nullopt,
                                        config == "-" ? std::nullopt
                                                      : std::optional(RunnerConfig{0, config, {}, {}, "", ""}),
-                                       agent == "-" ? std::nullopt : std::optional(LaunchAgentPlist{agent, "", {}, {}}),
+                                       agent == "-" ? std::nullopt : std::optional(ServiceDefinition{agent, "", {}, {}, ServiceScope::launchAgent, std::nullopt}),
                                        added, issue, root}});
 }
 

@@ -81,7 +81,7 @@ Found summarised(const DiscoveredRunner& runner)
     EXPECT_TRUE(runner.issue || runner.config) << runner.rootURL;
     EXPECT_TRUE(!runner.config || !runner.issue || runner.issue == DiscoveryIssue::notManageable) << runner.rootURL;
     return Found{runner.rootURL.native(),
-                 runner.launchAgent ? std::optional(runner.launchAgent->label) : std::nullopt,
+                 runner.service ? std::optional(runner.service->label) : std::nullopt,
                  runner.isUserAdded,
                  runner.issue,
                  runner.config.has_value(),
@@ -255,7 +255,7 @@ TEST(RunnerDiscovery, MergesByIdentityBeforePath)
     ASSERT_EQ(runners.size(), 2u);
     EXPECT_EQ(runners[0].id, ci);
     EXPECT_TRUE(runners[0].isUserAdded);
-    EXPECT_EQ(runners[0].launchAgent->label, "ci");
+    EXPECT_EQ(runners[0].service->label, "ci");
     EXPECT_EQ(runners[1].rootURL, "/alias/actions-runner"); // a different path, and no identity to match
 }
 
@@ -270,7 +270,7 @@ TEST(RunnerDiscovery, AServiceNamingItsFolderThroughALinkMeetsTheListenerRunning
     EXPECT_EQ(runners[0].rootURL, link); // as the service names it
     EXPECT_EQ(runners[0].resolvedRootURL, ci); // where its programs run from
     EXPECT_EQ(runners[0].identity, world.fileSystem.fileIdentity(ci));
-    EXPECT_EQ(runners[0].launchAgent->label, "ci");
+    EXPECT_EQ(runners[0].service->label, "ci");
     EXPECT_EQ(runners[0].issue, std::nullopt);
 }
 
@@ -288,8 +288,8 @@ TEST(RunnerDiscovery, BuildsTheWholeRecord)
         ci,
         FileIdentity{-3, 18446744073709551615u},
         RunnerConfig{12, "mac-mini", std::nullopt, std::nullopt, "https://github.com/octo-org/build-tools", "_work"},
-        LaunchAgentPlist{"actions.runner.octo-org-build-tools.mac-mini",
-                         agents + "/actions.runner.octo-org-build-tools.mac-mini.plist", ci, {ci + "/runsvc.sh"}},
+        ServiceDefinition{"actions.runner.octo-org-build-tools.mac-mini",
+                          agents + "/actions.runner.octo-org-build-tools.mac-mini.plist", ci, {ci + "/runsvc.sh"}, ServiceScope::launchAgent, std::nullopt},
         false,
         std::nullopt,
         ci};

@@ -74,6 +74,7 @@ TEST(RunnerSnapshot, StubFillsThePlaceholderValues)
         .diskUsageMeasuredAt = std::nullopt,
         .jobTitle = std::nullopt,
         .launchAgentLabel = std::nullopt,
+        .service = std::nullopt,
         .workFolderName = "_work",
         .identity = std::nullopt,
         .isRegisteredOnGitHub = std::nullopt,

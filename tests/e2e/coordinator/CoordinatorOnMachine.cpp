@@ -82,7 +82,7 @@ void CoordinatorOnMachine::start(MachineOptions options)
         watch_ = std::make_unique<SecretFileWatch>(runnerFolders(sandbox()));
 
     const sim::SandboxPaths& paths = sandbox().paths();
-    LivePlaces places{paths.home(), paths.launchAgents(), paths.tool("launchctl"), paths.tool("gh")};
+    LivePlaces places{paths.home(), paths.launchAgents(), paths.tool("launchctl"), paths.tool("gh"), std::nullopt};
     if (!options.ghInstalled)
         places.ghOverride = paths.root() / "no-gh-here";
     CoordinatorCollaborators c = liveCollaborators(places, recorder_);

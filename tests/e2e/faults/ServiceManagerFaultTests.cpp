@@ -136,11 +136,11 @@ TEST_P(LaunchctlFailingAServiceAction, EndsWithTheBannerOfItsFailure)
 INSTANTIATE_TEST_SUITE_P(
     Faults, LaunchctlFailingAServiceAction,
     ::testing::Values(
-        // A run that finished counts as done, whatever its exit code.
+        // A run that exits non-zero has not done what was asked; a restart then does not start.
         ActionRow{"stopExitingNonZero", exitingWith(5, "Boot-out failed: 5: Input/output error"), Action::stop,
-                  {"mac-1: stop completed.", false}, 0},
+                  {"Failed to stop mac-1.", true}, 0},
         ActionRow{"restartExitingNonZero", exitingWith(5, "Boot-out failed: 5: Input/output error"), Action::restart,
-                  {"mac-1: restart completed.", false}, 1},
+                  {"Failed to restart mac-1.", true}, 0},
         ActionRow{"stopWithLaunchctlMissing", missing, Action::stop, {"Failed to stop mac-1.", true}, 0},
         // The start is not tried once the stop could not run.
         ActionRow{"restartWithLaunchctlMissing", missing, Action::restart, {"Failed to restart mac-1.", true}, 0}),

@@ -238,8 +238,8 @@ TEST_P(GitHubStatusTextsTest, EachStatusHasItsFourTexts)
     const TextsRow& row = GetParam();
     EXPECT_EQ(Texts::footerText(row.status), row.footer);
     EXPECT_EQ(Texts::bannerTitle(row.status), row.bannerTitle);
-    EXPECT_EQ(Texts::bannerActionTitle(row.status), row.actionTitle);
-    EXPECT_EQ(Texts::setupCommand(row.status), row.setupCommand);
+    EXPECT_EQ(Texts::bannerActionTitle(row.status, "brew install gh"), row.actionTitle);
+    EXPECT_EQ(Texts::setupCommand(row.status, "brew install gh"), row.setupCommand);
 }
 
 const Date someTime = dateFromSecondsSince1970(1'700'000'000);

@@ -54,6 +54,8 @@ TEST_P(ServiceActionTest, RunsItsPlansAndEndsWithItsBannerOnThePopover)
 
 const auto exits0 = ScriptedCommandRunner::success();
 const auto exits5 = ScriptedCommandRunner::failure(5, "Boot-out failed: 5: Input/output error");
+const auto notLoaded = ScriptedCommandRunner::failure(3, "Boot-out failed: 3: No such process");
+const auto cannotFind = ScriptedCommandRunner::failure(113, "Boot-out failed: 113: Could not find specified service");
 const auto cannotLaunch = CommandRunnerError::launchFailed();
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,10 +65,24 @@ INSTANTIATE_TEST_SUITE_P(
         ServiceRow{"start", Action::start, exits0, exits0, {start}, {"build-mac-1: start completed.", false}, true},
         ServiceRow{"restart", Action::restart, exits0, exits0, {stop, start},
                    {"build-mac-1: restart completed.", false}, true},
-        ServiceRow{"stopExitingNonZero", Action::stop, exits5, exits0, {stop},
+        ServiceRow{"stopExitingNonZero", Action::stop, exits5, exits0, {stop}, {"Failed to stop build-mac-1.", true},
+                   false},
+        ServiceRow{"stopOfAServiceNotLoaded", Action::stop, notLoaded, exits0, {stop},
                    {"build-mac-1: stop completed.", false}, true},
+        ServiceRow{"stopOfAServiceLaunchdCannotFind", Action::stop, cannotFind, exits0, {stop},
+                   {"build-mac-1: stop completed.", false}, true},
+        ServiceRow{"stopTimedOut", Action::stop, ScriptedCommandRunner::timedOut(), exits0, {stop},
+                   {"Failed to stop build-mac-1.", true}, false},
+        ServiceRow{"startExitingNonZero", Action::start, exits0, exits5, {start}, {"Failed to start build-mac-1.", true},
+                   false},
         ServiceRow{"startTimedOut", Action::start, exits0, ScriptedCommandRunner::timedOut(), {start},
-                   {"build-mac-1: start completed.", false}, true},
+                   {"Failed to start build-mac-1.", true}, false},
+        ServiceRow{"restartWhoseStopExitsNonZero", Action::restart, exits5, exits0, {stop},
+                   {"Failed to restart build-mac-1.", true}, false},
+        ServiceRow{"restartOfAServiceNotLoaded", Action::restart, notLoaded, exits0, {stop, start},
+                   {"build-mac-1: restart completed.", false}, true},
+        ServiceRow{"restartWhoseStartExitsNonZero", Action::restart, exits0, exits5, {stop, start},
+                   {"Failed to restart build-mac-1.", true}, false},
         ServiceRow{"stopCannotLaunch", Action::stop, cannotLaunch, exits0, {stop},
                    {"Failed to stop build-mac-1.", true}, false},
         ServiceRow{"restartWhoseStopCannotLaunch", Action::restart, cannotLaunch, exits0, {stop},

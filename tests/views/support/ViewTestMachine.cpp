@@ -90,8 +90,8 @@ std::string ViewTestMachine::add(const RunnerSetup& setup)
     }
     if (setup.withLaunchAgent) {
         const std::string label = labelOf(setup);
-        discovered.launchAgent = LaunchAgentPlist{label, "/Users/me/Library/LaunchAgents/" + label + ".plist", root,
-                                                  {root + "/runsvc.sh"}};
+        discovered.service = ServiceDefinition{label, "/Users/me/Library/LaunchAgents/" + label + ".plist", root,
+                                               {root + "/runsvc.sh"}, ServiceScope::launchAgent, std::nullopt};
     }
     runners_.push_back(runner);
     answerLaunchd(runners_.back());
