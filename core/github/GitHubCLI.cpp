@@ -11,6 +11,8 @@ namespace {
 
 constexpr double authTimeout = 15;
 constexpr double apiTimeout = 20;
+// The runner list's time-out covers every page gh follows, not one request.
+constexpr double runnerListTimeout = 120;
 
 #if defined(__linux__)
 // After the two places of a Homebrew install, the distribution's own package.
@@ -85,6 +87,7 @@ CommandPlan listRunnersCommand(const std::filesystem::path& ghURL, const RepoSlu
     // page's Link to the next, printing the pages' documents one after another.
     auto plan = apiGet(ghURL, repo, "runners");
     plan.arguments.insert(plan.arguments.begin() + 1, "--paginate");
+    plan.timeout = runnerListTimeout;
     return plan;
 }
 
