@@ -192,6 +192,9 @@ private:
     // Why the removal would be refused, asked before its service is stopped and uninstalled.
     std::optional<FileRemoverError> removalRefusalBeforeStop(const RunnerSnapshot& runner) const;
     void finishRemoval(const RunnerSnapshot& runner, const std::optional<std::filesystem::path>& plist);
+    // True only when GitHub answers 404 for the runner's id; a runner it still has is cached as
+    // registered. False too when this view model went away meanwhile.
+    QCoro::Task<bool> gitHubConfirmsDropped(RunnerSnapshot runner);
     bool reinstatePreconditionsHold(const RunnerSnapshot& runner);
 
     std::shared_ptr<const CoordinatorCollaborators> collaborators_;

@@ -91,6 +91,11 @@ CommandPlan listRunnersCommand(const std::filesystem::path& ghURL, const RepoSlu
     return plan;
 }
 
+CommandPlan runnerCommand(const std::filesystem::path& ghURL, const RepoSlug& repo, std::int64_t runnerID)
+{
+    return apiGet(ghURL, repo, "runners/" + std::to_string(runnerID));
+}
+
 CommandPlan listInProgressRunsCommand(const std::filesystem::path& ghURL, const RepoSlug& repo)
 {
     return apiGet(ghURL, repo, "runs?status=in_progress");
@@ -131,6 +136,12 @@ GitHubError classifyError(std::int32_t exitCode, std::string_view stderrText, co
     if (containsAny(text, {"connecting", "timeout", "network", "eof"}))
         return GitHubError::networkError();
     return GitHubError::other("gh exited with " + std::to_string(exitCode));
+}
+
+bool isNotFound(std::int32_t exitCode, std::string_view stderrText)
+{
+    return classifyError(exitCode, stderrText, {}).is<GitHubError::NeedsAdmin>()
+        && asciiLowercased(stderrText).find("http 404") != std::string::npos;
 }
 
 } // namespace corvane::GitHubCLI

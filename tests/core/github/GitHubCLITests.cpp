@@ -92,6 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"api", "--paginate", "--hostname", "github.com", "-H", header,
                   "repos/octo-org/build-tools/actions/runners"},
                  120},
+        PlanCase{GitHubCLI::runnerCommand(gh, slug(), 9876543210123),
+                 {"api", "--hostname", "github.com", "-H", header, "repos/octo-org/build-tools/actions/runners/9876543210123"},
+                 20},
         PlanCase{GitHubCLI::listInProgressRunsCommand(gh, slug()),
                  {"api", "--hostname", "github.com", "-H", header,
                   "repos/octo-org/build-tools/actions/runs?status=in_progress"},
@@ -115,6 +118,34 @@ INSTANTIATE_TEST_SUITE_P(
                  {"api", "-X", "POST", "--hostname", "github.com", "-H", header,
                   "repos/octo-org/build-tools/actions/runners/remove-token"},
                  20}));
+
+struct NotFoundCase {
+    const char* name;
+    const char* stderrText;
+    bool notFound;
+};
+
+void PrintTo(const NotFoundCase& notFoundCase, std::ostream* out)
+{
+    *out << notFoundCase.name;
+}
+
+class GitHubNotFound : public ::testing::TestWithParam<NotFoundCase> {};
+
+// A deletion follows a 404, so nothing else may read as one.
+TEST_P(GitHubNotFound, IsOnlyGitHubsOwn404)
+{
+    EXPECT_EQ(GitHubCLI::isNotFound(1, GetParam().stderrText), GetParam().notFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, GitHubNotFound,
+    ::testing::Values(NotFoundCase{"ghApi404", "gh: Not Found (HTTP 404)\n", true},
+                      NotFoundCase{"unauthorizedToo", "HTTP 401 and HTTP 404", false},
+                      NotFoundCase{"proxyPortWith404", "proxyconnect tcp: dial tcp 127.0.0.1:40404: connect: connection refused", false},
+                      NotFoundCase{"needsAdmin", "gh: Must have admin rights to Repository. (HTTP 403)", false},
+                      NotFoundCase{"serverError", "gh: Server Error (HTTP 500)", false}),
+    [](const ::testing::TestParamInfo<NotFoundCase>& row) { return std::string(row.param.name); });
 
 TEST(GitHubCLI, ApiVersionHeader)
 {
