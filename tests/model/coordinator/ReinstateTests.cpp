@@ -1,4 +1,5 @@
 #include "CoordinatorHarness.h"
+#include "TableCases.h"
 
 #include "model/ReinstateLabels.h"
 
@@ -132,6 +133,7 @@ struct RemovalRow {
     std::optional<ScriptedCommandRunner::Outcome> tokenRemoval; // none: no removal token
     std::vector<Arguments> removals;
 };
+CORVANE_TABLE_CASE_PRINTS(RemovalRow, row.name)
 
 class ReinstateRemovalTest : public ReinstateFixture<::testing::TestWithParam<RemovalRow>> {};
 
@@ -175,6 +177,7 @@ struct FailureRow {
     Banner banner;
     std::size_t commandsRun;
 };
+CORVANE_TABLE_CASE_PRINTS(FailureRow, row.name)
 
 class ReinstateFailureTest : public ReinstateFixture<::testing::TestWithParam<FailureRow>> {};
 
@@ -297,6 +300,7 @@ struct RefusalRow {
     bool listed;
     std::optional<GitHubError> listError;
 };
+CORVANE_TABLE_CASE_PRINTS(RefusalRow, row.name)
 
 class ReinstateRefusalTest : public ReinstateFixture<::testing::TestWithParam<RefusalRow>> {};
 
