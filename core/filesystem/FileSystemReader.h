@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Date.h"
 #include "filesystem/FileIdentity.h"
 
 #include <cstdint>
@@ -75,6 +76,10 @@ public:
     // on the way is missing or unreadable, or the links loop). The default asks the platform's
     // realpath, which is what the live reader needs; fakes answer from their own tree.
     virtual std::optional<std::filesystem::path> resolvingSymlinks(const std::filesystem::path& url) const;
+
+    // When the item itself (a final symbolic link not followed) was last written, or nothing when
+    // that cannot be read. The default asks the platform's lstat; fakes answer from their own tree.
+    virtual std::optional<Date> modificationTime(const std::filesystem::path& url) const;
 };
 
 } // namespace corvane

@@ -108,6 +108,12 @@ InMemoryFileSystem& InMemoryFileSystem::setIdentity(const std::string& path, Fil
     return *this;
 }
 
+InMemoryFileSystem& InMemoryFileSystem::setModificationTime(const std::string& path, Date writtenAt)
+{
+    nodes_.at(key(path)).modificationTime = writtenAt;
+    return *this;
+}
+
 InMemoryFileSystem& InMemoryFileSystem::denyPermission(const std::string& path)
 {
     denied_.insert(key(path));
@@ -281,6 +287,13 @@ std::optional<std::filesystem::path> InMemoryFileSystem::resolvingSymlinks(const
     if (!real)
         return std::nullopt;
     return std::filesystem::path(*real);
+}
+
+std::optional<Date> InMemoryFileSystem::modificationTime(const std::filesystem::path& url) const
+{
+    record("modificationTime", url);
+    const Node* item = node(key(url));
+    return item ? item->modificationTime : std::nullopt;
 }
 
 } // namespace corvane::testing
