@@ -128,10 +128,7 @@ struct NotFoundCase {
     bool notFound;
 };
 
-void PrintTo(const NotFoundCase& notFoundCase, std::ostream* out)
-{
-    *out << notFoundCase.name;
-}
+CORVANE_TABLE_CASE_PRINTS(NotFoundCase, row.name)
 
 class GitHubNotFound : public ::testing::TestWithParam<NotFoundCase> {};
 
@@ -148,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NotFoundCase{"proxyPortWith404", "proxyconnect tcp: dial tcp 127.0.0.1:40404: connect: connection refused", false},
                       NotFoundCase{"needsAdmin", "gh: Must have admin rights to Repository. (HTTP 403)", false},
                       NotFoundCase{"serverError", "gh: Server Error (HTTP 500)", false}),
-    [](const ::testing::TestParamInfo<NotFoundCase>& row) { return std::string(row.param.name); });
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 TEST(GitHubCLI, ApiVersionHeader)
 {

@@ -263,10 +263,7 @@ struct SingleRunnerRow {
     GitHubResult<std::optional<GitHubRunner>> expected;
 };
 
-void PrintTo(const SingleRunnerRow& row, std::ostream* out)
-{
-    *out << row.name;
-}
+CORVANE_TABLE_CASE_PRINTS(SingleRunnerRow, row.name)
 
 class RealGhSingleRunner : public RealGh, public ::testing::WithParamInterface<SingleRunnerRow> {};
 
@@ -295,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SingleRunnerRow{"mustHaveAdminRights", 2, "needsAdmin", GitHubError::needsAdmin(repoName)},
                       SingleRunnerRow{"rateLimited", 2, "rateLimited403", GitHubError::rateLimited()},
                       SingleRunnerRow{"badCredentials", 2, "unauthorized", GitHubError::signedOut()}),
-    [](const ::testing::TestParamInfo<SingleRunnerRow>& row) { return std::string(row.param.name); });
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 TEST_F(RealGh, HandsBackTokensAndComposesJobTitles)
 {

@@ -106,7 +106,7 @@ struct SingleRunnerRow {
 
 class ReinstateUnconfirmedTest : public ReinstateFixture<::testing::TestWithParam<SingleRunnerRow>> {};
 
-void PrintTo(const SingleRunnerRow& row, std::ostream* out) { *out << row.name; }
+CORVANE_TABLE_CASE_PRINTS(SingleRunnerRow, row.name)
 
 // A reinstate asks for no token and changes nothing unless GitHub answers 404 for the runner itself.
 TEST_P(ReinstateUnconfirmedTest, ARunnerGitHubDoesNotAnswer404ForIsLeftAlone)
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SingleRunnerRow{"missedByThePagedList", std::optional(CoordinatorHarness::gitHubRunner(build))},
                       SingleRunnerRow{"rateLimited", GitHubError::rateLimited()},
                       SingleRunnerRow{"unreachable", GitHubError::networkError()}),
-    [](const ::testing::TestParamInfo<SingleRunnerRow>& row) { return std::string(row.param.name); });
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 struct RemovalRow {
     const char* name;

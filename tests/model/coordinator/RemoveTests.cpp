@@ -1,4 +1,5 @@
 #include "CoordinatorHarness.h"
+#include "TableCases.h"
 
 #include "state/RunnerFormatting.h"
 
@@ -261,7 +262,7 @@ struct SingleRunnerRow {
     GitHubResult<std::optional<GitHubRunner>> answer; // GitHub's answer for the runner's own id
 };
 
-void PrintTo(const SingleRunnerRow& row, std::ostream* out) { *out << row.name; }
+CORVANE_TABLE_CASE_PRINTS(SingleRunnerRow, row.name)
 
 class RemoveUnconfirmedTest : public RemoveTest, public ::testing::WithParamInterface<SingleRunnerRow> {};
 
@@ -289,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SingleRunnerRow{"rateLimited", GitHubError::rateLimited()},
                       SingleRunnerRow{"unreachable", GitHubError::networkError()},
                       SingleRunnerRow{"signedOut", GitHubError::signedOut()}),
-    [](const ::testing::TestParamInfo<SingleRunnerRow>& row) { return std::string(row.param.name); });
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 // The service's own processes end with its stop, so they do not hold the removal back.
 TEST_F(RemoveTest, TheServicesOwnListenerDoesNotHoldTheRemovalBack)
