@@ -214,6 +214,9 @@ private:
     std::optional<FileRemoverError> removalRefusalBeforeStop(const RunnerSnapshot& runner) const;
     void finishRemoval(const RunnerSnapshot& runner, const std::optional<std::filesystem::path>& plist);
     void showUninstallFailure(const RunnerSnapshot& runner, bool uninstallRan);
+    // True only when GitHub answers 404 for the runner's id; a runner it still has is cached as
+    // registered. False too when this view model went away meanwhile.
+    QCoro::Task<bool> gitHubConfirmsDropped(RunnerSnapshot runner);
     bool reinstatePreconditionsHold(const RunnerSnapshot& runner);
 
     std::shared_ptr<const CoordinatorCollaborators> collaborators_;

@@ -17,6 +17,8 @@ namespace {
 
 using coordinator::ResultBanner;
 
+const std::string notConfirmedUnregistered = "Reinstate is only allowed when GitHub confirms the runner is unregistered.";
+
 // The runner's own configuration script in local-removal mode: it deletes only the registration
 // files (".runner" and the credentials), asks nothing of GitHub and needs no token.
 CommandPlan removeLocalRegistrationCommand(const std::filesystem::path& rootURL)
@@ -126,7 +128,7 @@ bool PopoverViewModel::reinstatePreconditionsHold(const RunnerSnapshot& runner)
 {
     auto cached = caches_.gitHubStates.find(runner.id);
     if (!gitHubCheckStatus_.isOk() || cached == caches_.gitHubStates.end() || !cached->second.isUnregistered()) {
-        showResult("Reinstate is only allowed when GitHub confirms the runner is unregistered.", true);
+        showResult(notConfirmedUnregistered, true);
     } else if (!runner.repoSlug) {
         showResult("Missing repository URL in .runner.", true);
     } else {
@@ -143,6 +145,14 @@ QCoro::Task<> PopoverViewModel::reinstate(RunnerSnapshot runner)
     QPointer<PopoverViewModel> self(this);
     const auto c = collaborators_;
     setActionInProgress(true);
+    const bool dropped = co_await gitHubConfirmsDropped(runner);
+    if (!self)
+        co_return;
+    if (!dropped) {
+        showResult(notConfirmedUnregistered, true);
+        finishAction();
+        co_return;
+    }
     const std::vector<std::string> labels = ReinstateLabels::parse(reinstateLabelsText_);
     std::variant<CommandPlan, ResultBanner> registration = co_await prepareRegistration(c, runner, labels);
     std::optional<ResultBanner> failure;

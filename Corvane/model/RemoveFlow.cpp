@@ -93,6 +93,16 @@ QCoro::Task<> PopoverViewModel::remove(RunnerSnapshot runner)
     QPointer<PopoverViewModel> self(this);
     const auto c = collaborators_;
     setActionInProgress(true);
+    const bool dropped = co_await gitHubConfirmsDropped(runner);
+    if (!self)
+        co_return;
+    if (!dropped) {
+        showResult(RemovalTexts::couldNotRemove(
+                       runner.name, FileRemoverError::removalRefused(RemovalRefusalReason::notUnregisteredOnGitHub)),
+                   true);
+        finishAction();
+        co_return;
+    }
     if (auto refusal = removalRefusalBeforeStop(runner)) {
         showResult(RemovalTexts::couldNotRemove(runner.name, *refusal), true);
         finishAction();

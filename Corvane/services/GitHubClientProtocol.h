@@ -33,6 +33,8 @@ public:
     // GitHub Enterprise runner). Every repository request goes to its slug's host.
     virtual QCoro::Task<std::optional<GitHubError>> authStatus(std::string host) = 0;
     virtual QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> listRunners(RepoSlug repo) = 0;
+    // The runner with this id; no value when GitHub answers 404 for it (it deleted the runner).
+    virtual QCoro::Task<GitHubResult<std::optional<GitHubRunner>>> runner(RepoSlug repo, std::int64_t runnerID) = 0;
     // Never fails: runs whose jobs cannot be read are simply missing.
     virtual QCoro::Task<JobTitles> jobTitles(RepoSlug repo) = 0;
     // Tokens are handed straight back; nothing keeps or logs them.

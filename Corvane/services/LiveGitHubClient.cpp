@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <variant>
 
 namespace corvane {
 namespace {
@@ -55,8 +56,9 @@ struct Reporting {
     }
 };
 
-// Runs one gh command: its standard output on success, the classified failure otherwise.
-QCoro::Task<GitHubResult<Bytes>> runGh(std::shared_ptr<CommandRunning> runner, CommandPlan plan, Reporting reporting)
+// Runs one gh command to its end: how it exited, or the failure to run it or of its time-out.
+QCoro::Task<std::variant<CommandResult, GitHubError>> runGhToEnd(std::shared_ptr<CommandRunning> runner, CommandPlan plan,
+                                                                 Reporting reporting)
 {
     std::optional<CommandResult> result;
     try {
@@ -69,9 +71,19 @@ QCoro::Task<GitHubResult<Bytes>> runGh(std::shared_ptr<CommandRunning> runner, C
     }
     if (!result || result->timedOut)
         co_return GitHubError::networkError();
-    if (result->exitCode != 0)
-        co_return GitHubCLI::classifyError(result->exitCode, utf8OrEmpty(result->stderr), reporting.name, reporting.host);
-    co_return std::move(result->stdout);
+    co_return std::move(*result);
+}
+
+// Runs one gh command: its standard output on success, the classified failure otherwise.
+QCoro::Task<GitHubResult<Bytes>> runGh(std::shared_ptr<CommandRunning> runner, CommandPlan plan, Reporting reporting)
+{
+    auto ended = co_await runGhToEnd(std::move(runner), std::move(plan), reporting);
+    if (auto* error = std::get_if<GitHubError>(&ended))
+        co_return *error;
+    auto& result = std::get<CommandResult>(ended);
+    if (result.exitCode != 0)
+        co_return GitHubCLI::classifyError(result.exitCode, utf8OrEmpty(result.stderr), reporting.name, reporting.host);
+    co_return std::move(result.stdout);
 }
 
 // Builds the plan for the gh located afresh; runs it, or answers ghNotInstalled when there is none.
@@ -115,6 +127,28 @@ QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> listRunnersWith(Tools tools
     if (!response->isComplete())
         co_return GitHubError::other("Incomplete runner list from GitHub");
     co_return std::move(response->runners);
+}
+
+// The one place a 404 is an answer rather than a failure: GitHub deleted the runner.
+QCoro::Task<GitHubResult<std::optional<GitHubRunner>>> runnerWith(Tools tools, RepoSlug repo, std::int64_t runnerID)
+{
+    const auto gh = locateGh(tools);
+    if (!gh)
+        co_return GitHubError::ghNotInstalled();
+    const Reporting reporting = Reporting::of(repo, invalidRunnerList);
+    auto ended = co_await runGhToEnd(tools.commandRunner, GitHubCLI::runnerCommand(*gh, repo, runnerID), reporting);
+    if (auto* error = std::get_if<GitHubError>(&ended))
+        co_return *error;
+    const auto& result = std::get<CommandResult>(ended);
+    const std::string stderrText = utf8OrEmpty(result.stderr);
+    if (result.exitCode != 0 && GitHubCLI::isNotFound(result.exitCode, stderrText))
+        co_return std::optional<GitHubRunner>();
+    if (result.exitCode != 0)
+        co_return GitHubCLI::classifyError(result.exitCode, stderrText, reporting.name, reporting.host);
+    auto runner = decoded<GitHubRunner>(result.stdout);
+    if (!runner || runner->id != runnerID)
+        co_return GitHubError::other(invalidRunnerList);
+    co_return std::optional<GitHubRunner>(std::move(*runner));
 }
 
 using TokenPlan = CommandPlan (*)(const std::filesystem::path& ghURL, const RepoSlug& repo);
@@ -194,6 +228,11 @@ QCoro::Task<std::optional<GitHubError>> LiveGitHubClient::authStatus(std::string
 QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> LiveGitHubClient::listRunners(RepoSlug repo)
 {
     return listRunnersWith(tools_, std::move(repo));
+}
+
+QCoro::Task<GitHubResult<std::optional<GitHubRunner>>> LiveGitHubClient::runner(RepoSlug repo, std::int64_t runnerID)
+{
+    return runnerWith(tools_, std::move(repo), runnerID);
 }
 
 QCoro::Task<JobTitles> LiveGitHubClient::jobTitles(RepoSlug repo)

@@ -22,6 +22,7 @@ public:
 
     QCoro::Task<std::optional<GitHubError>> authStatus(std::string host) override;
     QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> listRunners(RepoSlug repo) override;
+    QCoro::Task<GitHubResult<std::optional<GitHubRunner>>> runner(RepoSlug repo, std::int64_t runnerID) override;
     QCoro::Task<JobTitles> jobTitles(RepoSlug repo) override;
     QCoro::Task<GitHubResult<std::string>> registrationToken(RepoSlug repo) override;
     QCoro::Task<GitHubResult<std::string>> removeToken(RepoSlug repo) override;

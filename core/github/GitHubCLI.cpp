@@ -11,6 +11,8 @@ namespace {
 
 constexpr double authTimeout = 15;
 constexpr double apiTimeout = 20;
+// The runner list's time-out covers every page gh follows, not one request.
+constexpr double runnerListTimeout = 120;
 
 #if defined(__linux__)
 // After the two places of a Homebrew install, the distribution's own package.
@@ -85,7 +87,13 @@ CommandPlan listRunnersCommand(const std::filesystem::path& ghURL, const RepoSlu
     // page's Link to the next, printing the pages' documents one after another.
     auto plan = apiGet(ghURL, repo, "runners");
     plan.arguments.insert(plan.arguments.begin() + 1, "--paginate");
+    plan.timeout = runnerListTimeout;
     return plan;
+}
+
+CommandPlan runnerCommand(const std::filesystem::path& ghURL, const RepoSlug& repo, std::int64_t runnerID)
+{
+    return apiGet(ghURL, repo, "runners/" + std::to_string(runnerID));
 }
 
 CommandPlan listInProgressRunsCommand(const std::filesystem::path& ghURL, const RepoSlug& repo)
@@ -128,6 +136,12 @@ GitHubError classifyError(std::int32_t exitCode, std::string_view stderrText, co
     if (containsAny(text, {"connecting", "timeout", "network", "eof"}))
         return GitHubError::networkError();
     return GitHubError::other("gh exited with " + std::to_string(exitCode));
+}
+
+bool isNotFound(std::int32_t exitCode, std::string_view stderrText)
+{
+    return classifyError(exitCode, stderrText, {}).is<GitHubError::NeedsAdmin>()
+        && asciiLowercased(stderrText).find("http 404") != std::string::npos;
 }
 
 } // namespace corvane::GitHubCLI

@@ -31,6 +31,8 @@ std::optional<std::filesystem::path> locateExecutable(const FileSystemReader& fi
 // The sign-in check of one host; every repository request goes to its slug's host.
 CommandPlan authStatusCommand(const std::filesystem::path& ghURL, const std::string& host = std::string(GitHubHost));
 CommandPlan listRunnersCommand(const std::filesystem::path& ghURL, const RepoSlug& repo);
+// One runner by its id (the agent id of its ".runner"); GitHub answers 404 for one it deleted.
+CommandPlan runnerCommand(const std::filesystem::path& ghURL, const RepoSlug& repo, std::int64_t runnerID);
 CommandPlan listInProgressRunsCommand(const std::filesystem::path& ghURL, const RepoSlug& repo);
 CommandPlan listRunJobsCommand(const std::filesystem::path& ghURL, const RepoSlug& repo, std::int64_t runID);
 CommandPlan registrationTokenCommand(const std::filesystem::path& ghURL, const RepoSlug& repo);
@@ -43,5 +45,9 @@ CommandPlan removeTokenCommand(const std::filesystem::path& ghURL, const RepoSlu
 // `host` is the one a signedOut error names.
 GitHubError classifyError(std::int32_t exitCode, std::string_view stderrText, const std::string& repo,
                           const std::string& host = std::string(GitHubHost));
+
+// Whether a gh run that exited non-zero was GitHub answering 404 (gh prints "Not Found (HTTP
+// 404)"), not a failure to reach it or any other answer.
+bool isNotFound(std::int32_t exitCode, std::string_view stderrText);
 
 } // namespace corvane::GitHubCLI

@@ -232,6 +232,11 @@ json encodeJob(const GitHubRunJob& job)
 
 } // namespace
 
+GitHubRunner GitHubRunner::decode(std::span<const std::uint8_t> data)
+{
+    return decodeRunner(parseDocument(data));
+}
+
 GitHubRunnersResponse GitHubRunnersResponse::decode(std::span<const std::uint8_t> data)
 {
     const json document = parseDocument(data);

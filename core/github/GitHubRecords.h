@@ -24,6 +24,8 @@ struct GitHubRunner {
     std::string status;
     bool busy = false;
     std::vector<GitHubRunnerLabel> labels;
+    // One runner asked for by its id.
+    static GitHubRunner decode(std::span<const std::uint8_t> json);
     bool operator==(const GitHubRunner&) const = default;
 };
 

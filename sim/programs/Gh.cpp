@@ -37,13 +37,14 @@ struct Page {
 struct Request {
     std::string host;
     std::string repo;     // owner/repo
-    std::string endpoint; // "runners", "runs", "jobs", "registration-token", "remove-token"
-    std::int64_t runId = 0;
+    std::string endpoint; // "runners", "runner", "runs", "jobs", "registration-token", "remove-token"
+    std::int64_t runId = 0; // of "jobs"; the runner's id for "runner"
     bool paginate = false;
     Page page;
 };
 
-const std::regex getPath(R"(repos/([A-Za-z0-9._-]+/[A-Za-z0-9._-]+)/actions/(runners|runs\?status=in_progress|runs/([0-9]{1,18})/jobs))");
+const std::regex getPath(
+    R"(repos/([A-Za-z0-9._-]+/[A-Za-z0-9._-]+)/actions/(runners|runners/([0-9]{1,18})|runs\?status=in_progress|runs/([0-9]{1,18})/jobs))");
 const std::regex postPath(R"(repos/([A-Za-z0-9._-]+/[A-Za-z0-9._-]+)/actions/runners/(registration-token|remove-token))");
 
 std::optional<Request> parseApi(const std::vector<std::string>& args)
@@ -65,9 +66,12 @@ std::optional<Request> parseApi(const std::vector<std::string>& args)
                     Page{paginate ? Page::maxPerPage : Page::defaultPerPage, 1}};
     if (!post && request.endpoint.rfind("runs?", 0) == 0)
         request.endpoint = "runs";
-    else if (!post && request.endpoint != "runners") {
-        request.endpoint = "jobs";
+    else if (!post && match[3].matched) {
+        request.endpoint = "runner";
         request.runId = std::stoll(match[3].str());
+    } else if (!post && request.endpoint != "runners") {
+        request.endpoint = "jobs";
+        request.runId = std::stoll(match[4].str());
     }
     return request;
 }
@@ -110,6 +114,8 @@ std::string documentationFor(const std::string& endpoint)
         return "https://docs.github.com/rest/actions/workflow-runs#list-workflow-runs-for-a-repository";
     if (endpoint == "jobs")
         return "https://docs.github.com/rest/actions/workflow-jobs#list-jobs-for-a-workflow-run";
+    if (endpoint == "runner")
+        return "https://docs.github.com/rest/actions/self-hosted-runners#get-a-self-hosted-runner-for-a-repository";
     return "https://docs.github.com/rest/actions/self-hosted-runners#list-self-hosted-runners-for-a-repository";
 }
 
@@ -154,6 +160,15 @@ json runsAnswer(json& repo)
     return {{"total_count", runs.size()}, {"workflow_runs", runs}};
 }
 
+// GitHub answers 404 for an id it does not have (a runner it deleted).
+std::optional<json> runnerAnswer(json& repo, std::int64_t runnerId)
+{
+    for (const auto& runner : repo["runners"])
+        if (runner.value("id", std::int64_t{0}) == runnerId)
+            return github::apiRunner(runner);
+    return std::nullopt;
+}
+
 std::optional<json> jobsAnswer(json& repo, std::int64_t runId)
 {
     for (const auto& run : repo["runs"])
@@ -173,6 +188,10 @@ GhOutcome answer(json& state, const Request& request)
         return apiFailure("notFound", request.host, documentationFor(request.endpoint));
     if (request.endpoint == "runners")
         return {0, runnersAnswer(*repo, request), "", 0};
+    if (request.endpoint == "runner") {
+        auto runner = runnerAnswer(*repo, request.runId);
+        return runner ? GhOutcome{0, runner->dump(), "", 0} : apiFailure("notFound", request.host, documentationFor("runner"));
+    }
     if (request.endpoint == "runs")
         return {0, runsAnswer(*repo).dump(), "", 0};
     if (request.endpoint == "jobs") {

@@ -5,6 +5,7 @@
 #include "TableCases.h"
 
 #include "GitHubStore.h"
+#include "github/GitHubCLI.h"
 #include "github/GitHubRecords.h"
 
 #include <nlohmann/json.hpp>
@@ -161,6 +162,17 @@ TEST_F(GhStandIn, AnUnknownRepositoryOrRunIsNotFound)
     EXPECT_EQ(json::parse(repo.out).at("message"), "Not Found");
     ToolRun run = gh(sandbox(), ghGet("repos/octo-org/build-tools/actions/runs/999999/jobs"));
     EXPECT_EQ(run.exitCode, 1);
+    ToolRun runner = gh(sandbox(), ghGet(runners + "/999999"));
+    EXPECT_EQ(runner.exitCode, 1);
+    EXPECT_TRUE(GitHubCLI::isNotFound(runner.exitCode, runner.err)) << runner.err;
+}
+
+TEST_F(GhStandIn, AnswersForOneRegisteredRunnerByItsId)
+{
+    const json listed = json::parse(gh(sandbox(), ghGet(runners)).out).at("runners").at(0);
+    ToolRun one = gh(sandbox(), ghGet(runners + "/" + std::to_string(listed.at("id").get<std::int64_t>())));
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(json::parse(one.out), listed);
 }
 
 struct FailureRow {

@@ -90,7 +90,7 @@ TEST_F(LiveGitHubClientTest, RunsEachPlanFieldByField)
     awaitTask(github.listRunners(slug()));
     const std::vector<CommandSpec> expected = {
         {gh, authArguments, {}, std::nullopt, 15},
-        {gh, runnersArguments, {}, std::nullopt, 20},
+        {gh, runnersArguments, {}, std::nullopt, 120},
     };
     EXPECT_EQ(runner_->received(), expected);
 }

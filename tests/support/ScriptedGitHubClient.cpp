@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace corvane::testing {
@@ -33,6 +34,12 @@ void ScriptedGitHubClient::setRunners(const RepoSlug& repo, GitHubResult<std::ve
     runners_.insert_or_assign(repo, std::move(runners));
 }
 
+void ScriptedGitHubClient::setRunner(const RepoSlug& repo, std::int64_t runnerID,
+                                     GitHubResult<std::optional<GitHubRunner>> answer)
+{
+    singleRunners_.insert_or_assign(std::pair(repo.fullName(), runnerID), std::move(answer));
+}
+
 void ScriptedGitHubClient::setJobTitles(const RepoSlug& repo, JobTitles titles)
 {
     jobTitles_.insert_or_assign(repo, std::move(titles));
@@ -62,6 +69,20 @@ QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> ScriptedGitHubClient::listR
 {
     calls_.push_back({"listRunners", repo});
     return answer(scripted(runners_, repo, GitHubResult<std::vector<GitHubRunner>>{}));
+}
+
+QCoro::Task<GitHubResult<std::optional<GitHubRunner>>> ScriptedGitHubClient::runner(RepoSlug repo, std::int64_t runnerID)
+{
+    calls_.push_back({"runner", repo});
+    using Answer = GitHubResult<std::optional<GitHubRunner>>;
+    if (auto found = singleRunners_.find(std::pair(repo.fullName(), runnerID)); found != singleRunners_.end())
+        return answer(found->second);
+    const auto list = scripted(runners_, repo, GitHubResult<std::vector<GitHubRunner>>{});
+    if (const auto* error = std::get_if<GitHubError>(&list))
+        return answer(Answer(*error));
+    const auto& runners = std::get<std::vector<GitHubRunner>>(list);
+    const auto listed = std::find_if(runners.begin(), runners.end(), [&](const GitHubRunner& r) { return r.id == runnerID; });
+    return answer(listed == runners.end() ? Answer(std::optional<GitHubRunner>()) : Answer(std::optional(*listed)));
 }
 
 QCoro::Task<JobTitles> ScriptedGitHubClient::jobTitles(RepoSlug repo)

@@ -2,6 +2,7 @@
 
 #include "services/GitHubClientProtocol.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -11,11 +12,12 @@ namespace corvane::testing {
 
 // A GitHubClientProtocol that answers from a script per repository and records every call, for
 // the coordinator's tests. Each call suspends once through the event loop, as a real one does.
-// Unscripted answers: signed in, no runners, no job titles, tokens fail with "unscripted token".
+// Unscripted answers: signed in, no runners, no job titles, tokens fail with "unscripted token";
+// a single runner is answered from the repository's scripted list, as GitHub does (404 when absent).
 class ScriptedGitHubClient : public GitHubClientProtocol {
 public:
     struct Call {
-        std::string operation; // "authStatus", "listRunners", "jobTitles", "registrationToken", "removeToken"
+        std::string operation; // "authStatus", "listRunners", "runner", "jobTitles", "registrationToken", "removeToken"
         std::optional<RepoSlug> repo;
         bool operator==(const Call&) const = default;
     };
@@ -27,6 +29,8 @@ public:
         authStatusByHost_.insert_or_assign(host, std::move(status));
     }
     void setRunners(const RepoSlug& repo, GitHubResult<std::vector<GitHubRunner>> runners);
+    // The answer for one runner, whatever the list says.
+    void setRunner(const RepoSlug& repo, std::int64_t runnerID, GitHubResult<std::optional<GitHubRunner>> answer);
     void setJobTitles(const RepoSlug& repo, JobTitles titles);
     void setRegistrationToken(const RepoSlug& repo, GitHubResult<std::string> token);
     void setRemoveToken(const RepoSlug& repo, GitHubResult<std::string> token);
@@ -38,6 +42,7 @@ public:
 
     QCoro::Task<std::optional<GitHubError>> authStatus(std::string host) override;
     QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> listRunners(RepoSlug repo) override;
+    QCoro::Task<GitHubResult<std::optional<GitHubRunner>>> runner(RepoSlug repo, std::int64_t runnerID) override;
     QCoro::Task<JobTitles> jobTitles(RepoSlug repo) override;
     QCoro::Task<GitHubResult<std::string>> registrationToken(RepoSlug repo) override;
     QCoro::Task<GitHubResult<std::string>> removeToken(RepoSlug repo) override;
@@ -47,6 +52,7 @@ private:
     std::unordered_map<std::string, std::optional<GitHubError>> authStatusByHost_;
     std::vector<std::string> signInHosts_;
     std::unordered_map<RepoSlug, GitHubResult<std::vector<GitHubRunner>>> runners_;
+    std::map<std::pair<std::string, std::int64_t>, GitHubResult<std::optional<GitHubRunner>>> singleRunners_;
     std::unordered_map<RepoSlug, JobTitles> jobTitles_;
     std::unordered_map<RepoSlug, GitHubResult<std::string>> registrationTokens_;
     std::unordered_map<RepoSlug, GitHubResult<std::string>> removeTokens_;

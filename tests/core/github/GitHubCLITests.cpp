@@ -93,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{GitHubCLI::listRunnersCommand(gh, slug()),
                  {"api", "--paginate", "--hostname", "github.com", "-H", header,
                   "repos/octo-org/build-tools/actions/runners"},
+                 120},
+        PlanCase{GitHubCLI::runnerCommand(gh, slug(), 9876543210123),
+                 {"api", "--hostname", "github.com", "-H", header, "repos/octo-org/build-tools/actions/runners/9876543210123"},
                  20},
         PlanCase{GitHubCLI::listInProgressRunsCommand(gh, slug()),
                  {"api", "--hostname", "github.com", "-H", header,
@@ -108,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{GitHubCLI::authStatusCommand(gh, "ghe.example.com"), {"auth", "status", "--hostname", "ghe.example.com"}, 15},
         PlanCase{GitHubCLI::listRunnersCommand(gh, *RepoSlug::make("corp", "app", "ghe.example.com")),
                  {"api", "--paginate", "--hostname", "ghe.example.com", "-H", header, "repos/corp/app/actions/runners"},
-                 20},
+                 120},
         PlanCase{GitHubCLI::registrationTokenCommand(gh, *RepoSlug::make("corp", "app", "octo.ghe.com")),
                  {"api", "-X", "POST", "--hostname", "octo.ghe.com", "-H", header,
                   "repos/corp/app/actions/runners/registration-token"},
@@ -117,6 +120,31 @@ INSTANTIATE_TEST_SUITE_P(
                  {"api", "-X", "POST", "--hostname", "github.com", "-H", header,
                   "repos/octo-org/build-tools/actions/runners/remove-token"},
                  20}),
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
+
+struct NotFoundCase {
+    const char* name;
+    const char* stderrText;
+    bool notFound;
+};
+
+CORVANE_TABLE_CASE_PRINTS(NotFoundCase, row.name)
+
+class GitHubNotFound : public ::testing::TestWithParam<NotFoundCase> {};
+
+// A deletion follows a 404, so nothing else may read as one.
+TEST_P(GitHubNotFound, IsOnlyGitHubsOwn404)
+{
+    EXPECT_EQ(GitHubCLI::isNotFound(1, GetParam().stderrText), GetParam().notFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, GitHubNotFound,
+    ::testing::Values(NotFoundCase{"ghApi404", "gh: Not Found (HTTP 404)\n", true},
+                      NotFoundCase{"unauthorizedToo", "HTTP 401 and HTTP 404", false},
+                      NotFoundCase{"proxyPortWith404", "proxyconnect tcp: dial tcp 127.0.0.1:40404: connect: connection refused", false},
+                      NotFoundCase{"needsAdmin", "gh: Must have admin rights to Repository. (HTTP 403)", false},
+                      NotFoundCase{"serverError", "gh: Server Error (HTTP 500)", false}),
     [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 TEST(GitHubCLI, ApiVersionHeader)

@@ -331,6 +331,7 @@ struct GitHubFailureRow {
     GitHubError error;
     std::string footer;
     std::optional<std::string> bannerTitle;
+    double timeoutScale = 1;
 };
 CORVANE_TABLE_CASE_PRINTS(GitHubFailureRow, row.name)
 
@@ -339,7 +340,7 @@ class CoordinatorGitHubFailure : public ::testing::TestWithParam<GitHubFailureRo
 TEST_P(CoordinatorGitHubFailure, EachKindGivesItsStatusAndTexts)
 {
     const GitHubFailureRow& row = GetParam();
-    CoordinatorOnMachine m(row.scenario, {row.ghInstalled});
+    CoordinatorOnMachine m(row.scenario, {row.ghInstalled, row.timeoutScale});
 
     m.fullRefresh();
 
@@ -373,8 +374,9 @@ INSTANTIATE_TEST_SUITE_P(
                          "GitHub: unknown", std::nullopt},
         GitHubFailureRow{"connectionError", "github-connection-error", true, GitHubError::networkError(),
                          "GitHub: unknown", "GitHub unreachable"},
+        // The runner list's 120 s, scaled to 12 s.
         GitHubFailureRow{"hang", "github-hang", true, GitHubError::networkError(), "GitHub: unknown",
-                         "GitHub unreachable"},
+                         "GitHub unreachable", 0.1},
         GitHubFailureRow{"notJSON", "github-not-json", true, GitHubError::other("Invalid JSON from GitHub"),
                          "GitHub: unknown", std::nullopt}),
     [](const ::testing::TestParamInfo<GitHubFailureRow>& row) { return std::string(row.param.name); });

@@ -56,6 +56,7 @@ RecordingCommandRunner::RecordingCommandRunner() : live_(std::make_shared<LiveCo
 QCoro::Task<CommandResult> RecordingCommandRunner::run(CommandSpec spec)
 {
     received_.push_back(spec);
+    spec.timeout *= timeoutScale_;
     return live_->run(std::move(spec));
 }
 
@@ -85,6 +86,7 @@ void CoordinatorOnMachine::start(MachineOptions options)
     LivePlaces places{paths.home(), paths.launchAgents(), paths.tool("launchctl"), paths.tool("gh"), std::nullopt};
     if (!options.ghInstalled)
         places.ghOverride = paths.root() / "no-gh-here";
+    recorder_->scaleTimeouts(options.timeoutScale);
     CoordinatorCollaborators c = liveCollaborators(places, recorder_);
     auto processTable = std::make_shared<const SandboxProcessTable>(paths.root());
     c.processTable = processTable;

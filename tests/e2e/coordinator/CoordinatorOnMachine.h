@@ -17,20 +17,24 @@
 namespace corvane::e2e {
 
 // Runs every command with the live runner and keeps each spec, so a test can read exactly what
-// the children were given.
+// the children were given (the time-out as planned, before any scaling).
 class RecordingCommandRunner : public CommandRunning {
 public:
     RecordingCommandRunner();
     QCoro::Task<CommandResult> run(CommandSpec spec) override;
     const std::vector<CommandSpec>& received() const { return received_; }
+    // Every time-out is multiplied by this, so a hang costs a test seconds, not minutes.
+    void scaleTimeouts(double scale) { timeoutScale_ = scale; }
 
 private:
     std::shared_ptr<CommandRunning> live_;
     std::vector<CommandSpec> received_;
+    double timeoutScale_ = 1;
 };
 
 struct MachineOptions {
     bool ghInstalled = true; // false: the gh the application is pointed at does not exist
+    double timeoutScale = 1; // of every command's time-out
     // Called last, before the coordinator is made: a fault test puts its own seams in here.
     std::function<void(CoordinatorCollaborators&, sim::Sandbox&)> adjust = nullptr;
 };

@@ -112,7 +112,10 @@ TEST_P(RemovalObstacle, RefusesTheRemovalBeforeItsServiceIsTouched)
     m.run(vm.remove(runner));
 
     EXPECT_EQ(vm.resultBanner(), (Banner{"Could not remove mac-1: " + GetParam().why + ".", true}));
-    EXPECT_EQ(m.commands().size(), commandsBefore);
+    // Nothing ran but the question whether GitHub still has the runner.
+    ASSERT_EQ(m.commands().size(), commandsBefore + 1);
+    EXPECT_TRUE(m.commands().back().arguments.back().starts_with("repos/octo-org/build-tools/actions/runners/"))
+        << m.commands().back().arguments.back();
     EXPECT_TRUE(fs::exists(plist));
     EXPECT_TRUE(fs::exists(runner.rootURL / ".service"));
     EXPECT_TRUE(fs::exists(runner.rootURL / ".runner"));

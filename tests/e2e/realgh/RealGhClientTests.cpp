@@ -256,6 +256,44 @@ INSTANTIATE_TEST_SUITE_P(All, RealGhPaging,
                                            PagingRow{"aTotalBeyondTheListedRunners", 250, 1}),
     [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
+struct SingleRunnerRow {
+    const char* name;
+    std::int64_t runnerID;
+    const char* serverFailure; // the local GitHub's failure kind for that runner, or empty
+    GitHubResult<std::optional<GitHubRunner>> expected;
+};
+
+CORVANE_TABLE_CASE_PRINTS(SingleRunnerRow, row.name)
+
+class RealGhSingleRunner : public RealGh, public ::testing::WithParamInterface<SingleRunnerRow> {};
+
+// Only GitHub's own 404 for the id says the runner is gone; every other failure stays a failure.
+TEST_P(RealGhSingleRunner, OnlyA404SaysGitHubDroppedTheRunner)
+{
+    const SingleRunnerRow& row = GetParam();
+    json failures = json::array();
+    if (*row.serverFailure)
+        failures.push_back({{"host", "github.com"}, {"match", "/runners/" + std::to_string(row.runnerID)}, {"kind", row.serverFailure}});
+    server_->serve(fixtureWith(runnerRecords(2), failures));
+    ScopedEnvironment scoped(server_->ghEnvironment());
+
+    EXPECT_EQ(awaitTask(client().runner(slug(), row.runnerID)), row.expected);
+}
+
+GitHubRunner secondRunner()
+{
+    return {2, "fleet-1", "Linux", "online", false, {{"self-hosted"}, {"Linux"}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, RealGhSingleRunner,
+    ::testing::Values(SingleRunnerRow{"registered", 2, "", std::optional(secondRunner())},
+                      SingleRunnerRow{"deleted", 9, "", std::optional<GitHubRunner>()},
+                      SingleRunnerRow{"mustHaveAdminRights", 2, "needsAdmin", GitHubError::needsAdmin(repoName)},
+                      SingleRunnerRow{"rateLimited", 2, "rateLimited403", GitHubError::rateLimited()},
+                      SingleRunnerRow{"badCredentials", 2, "unauthorized", GitHubError::signedOut()}),
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
+
 TEST_F(RealGh, HandsBackTokensAndComposesJobTitles)
 {
     json fixture = fixtureWith(runnerRecords(2));

@@ -31,6 +31,7 @@ import urllib.parse
 
 API_VERSION_DOCS = "https://docs.github.com/rest"
 RUNNERS_DOCS = "https://docs.github.com/rest/actions/self-hosted-runners#list-self-hosted-runners-for-a-repository"
+RUNNER_DOCS = "https://docs.github.com/rest/actions/self-hosted-runners#get-a-self-hosted-runner-for-a-repository"
 TLS_HOSTS = ["api.github.com", "ghe.example.com"]
 
 
@@ -76,6 +77,7 @@ FAILURES = {
         "https://docs.github.com/free-pro-team@latest/rest/overview/rate-limits-for-the-rest-api"
         "#about-secondary-rate-limits")),
     "notFound": lambda: (404, {}, error_body("Not Found", RUNNERS_DOCS)),
+    "runnerNotFound": lambda: (404, {}, error_body("Not Found", RUNNER_DOCS)),
     "serverError": lambda: (500, {}, error_body("Server Error", API_VERSION_DOCS)),
 }
 # Failures of the connection rather than of GitHub's answer.
@@ -136,6 +138,12 @@ class ApiHandler(http.server.BaseHTTPRequestHandler):
         rest = parts[4:]
         if method == "GET" and rest == ["runners"]:
             return self.runners_page(repo, query)
+        if method == "GET" and len(rest) == 2 and rest[0] == "runners" and rest[1].isdigit():
+            # GitHub answers 404 for an id it does not have (a runner it deleted).
+            runner = next((r for r in repo.get("runners", []) if str(r.get("id")) == rest[1]), None)
+            if runner is None:
+                return self.send_json(*FAILURES["runnerNotFound"]())
+            return self.send_json(200, {}, runner)
         if method == "GET" and rest == ["runs"]:
             runs = [r for r in repo.get("runs", []) if query.get("status", [""])[0] in ("", r.get("status"))]
             return self.send_json(200, {}, {"total_count": len(runs), "workflow_runs": runs})

@@ -99,6 +99,35 @@ TEST_F(ReinstateTest, ADroppedRunnerIsRegisteredAgainWithTheConfirmedLabelsAndSt
     expectEnded({"Reinstated build-1 on octo/app.", false});
 }
 
+struct SingleRunnerRow {
+    const char* name;
+    GitHubResult<std::optional<GitHubRunner>> answer; // GitHub's answer for the runner's own id
+};
+
+class ReinstateUnconfirmedTest : public ReinstateFixture<::testing::TestWithParam<SingleRunnerRow>> {};
+
+CORVANE_TABLE_CASE_PRINTS(SingleRunnerRow, row.name)
+
+// A reinstate asks for no token and changes nothing unless GitHub answers 404 for the runner itself.
+TEST_P(ReinstateUnconfirmedTest, ARunnerGitHubDoesNotAnswer404ForIsLeftAlone)
+{
+    const RunnerSnapshot runner = droppedRunner();
+    h.gitHub->setRunner(CoordinatorHarness::slugOf(build.repo), build.agentID, GetParam().answer);
+
+    reinstate(runner);
+
+    EXPECT_EQ(h.gitHub->calls(), (std::vector<ScriptedGitHubClient::Call>{{"runner", CoordinatorHarness::slugOf(build.repo)}}));
+    EXPECT_TRUE(commandsRun().empty());
+    expectEnded({"Reinstate is only allowed when GitHub confirms the runner is unregistered.", true});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, ReinstateUnconfirmedTest,
+    ::testing::Values(SingleRunnerRow{"missedByThePagedList", std::optional(CoordinatorHarness::gitHubRunner(build))},
+                      SingleRunnerRow{"rateLimited", GitHubError::rateLimited()},
+                      SingleRunnerRow{"unreachable", GitHubError::networkError()}),
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
+
 struct RemovalRow {
     const char* name;
     std::optional<ScriptedCommandRunner::Outcome> tokenRemoval; // none: no removal token

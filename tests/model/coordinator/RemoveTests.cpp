@@ -1,4 +1,5 @@
 #include "CoordinatorHarness.h"
+#include "TableCases.h"
 
 #include "state/RunnerFormatting.h"
 
@@ -66,6 +67,9 @@ TEST_F(RemoveTest, ADroppedRunnerIsStoppedUninstalledAndMovedToTheTrash)
     remove(runner);
 
     EXPECT_EQ(commandsRun(), (std::vector<Arguments>{CoordinatorHarness::stopArguments(dropped), uninstall}));
+    const auto& calls = h.gitHub->calls();
+    EXPECT_EQ(calls.back(), (ScriptedGitHubClient::Call{"runner", CoordinatorHarness::slugOf(dropped.repo)}))
+        << "GitHub's 404 for the runner itself came last";
     EXPECT_EQ(h.commands->received().back().executableURL, root + "/svc.sh");
     EXPECT_EQ(h.commands->received().back().workingDirectory, root);
     EXPECT_EQ(h.remover->trashed(), (std::vector<std::string>{root}));
@@ -252,6 +256,41 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "the Trash is on another file system, and the folder is never copied"}),
     [](const ::testing::TestParamInfo<RefusalRow>& row) { return std::string(row.param.name); });
+
+struct SingleRunnerRow {
+    const char* name;
+    GitHubResult<std::optional<GitHubRunner>> answer; // GitHub's answer for the runner's own id
+};
+
+CORVANE_TABLE_CASE_PRINTS(SingleRunnerRow, row.name)
+
+class RemoveUnconfirmedTest : public RemoveTest, public ::testing::WithParamInterface<SingleRunnerRow> {};
+
+// The list said dropped; only GitHub's 404 for the runner itself lets the removal touch anything.
+TEST_P(RemoveUnconfirmedTest, ARunnerGitHubDoesNotAnswer404ForIsLeftAlone)
+{
+    const RunnerSnapshot runner = droppedRunner();
+    const bool stillRegistered = std::holds_alternative<std::optional<GitHubRunner>>(GetParam().answer);
+    h.gitHub->setRunner(CoordinatorHarness::slugOf(dropped.repo), dropped.agentID, GetParam().answer);
+    h.gitHub->clearCalls();
+
+    remove(runner);
+
+    EXPECT_EQ(h.gitHub->calls(), (std::vector<ScriptedGitHubClient::Call>{{"runner", CoordinatorHarness::slugOf(dropped.repo)}}));
+    EXPECT_TRUE(commandsRun().empty());
+    EXPECT_TRUE(h.remover->trashed().empty());
+    expectFinished({"Could not remove dropped-1: GitHub has not confirmed that it dropped the runner.", true}, false);
+    // A runner GitHub still has shows as registered at once.
+    EXPECT_EQ(h.snapshot(dropped.name).isRegisteredOnGitHub, stillRegistered ? std::optional(true) : std::optional(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, RemoveUnconfirmedTest,
+    ::testing::Values(SingleRunnerRow{"missedByThePagedList", std::optional(CoordinatorHarness::gitHubRunner(dropped))},
+                      SingleRunnerRow{"rateLimited", GitHubError::rateLimited()},
+                      SingleRunnerRow{"unreachable", GitHubError::networkError()},
+                      SingleRunnerRow{"signedOut", GitHubError::signedOut()}),
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 // The service's own processes end with its stop, so they do not hold the removal back.
 TEST_F(RemoveTest, TheServicesOwnListenerDoesNotHoldTheRemovalBack)
