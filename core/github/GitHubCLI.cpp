@@ -126,7 +126,8 @@ GitHubError classifyError(std::int32_t exitCode, std::string_view stderrText, co
     if (containsAny(text, {"proxyconnect", "connection refused", "connection reset", "no such host",
                            "error connecting to", "x509:", "tls:", ": eof", "i/o timeout", "broken pipe"}))
         return GitHubError::networkError();
-    if (containsAny(text, {"not logged into", "gh auth login", "401"}))
+    // Where it may not prompt (CI set, say) gh asks for a token instead of naming "gh auth login".
+    if (containsAny(text, {"not logged into", "gh auth login", "set the gh_token environment variable", "401"}))
         return GitHubError::signedOut(host);
     if ((text.find("403") != std::string::npos && containsAny(text, {"admin", "resource not accessible"}))
         || text.find("404") != std::string::npos)

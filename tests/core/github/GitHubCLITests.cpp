@@ -178,6 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
     All, ClassifyError,
     ::testing::Values(
         ClassifyCase{1, "You are not logged into any GitHub hosts. To log in, run: gh auth login", GitHubError::signedOut()},
+        ClassifyCase{4, "gh: To use GitHub CLI in automation, set the GH_TOKEN environment variable.", GitHubError::signedOut()},
         ClassifyCase{1, "run GH AUTH LOGIN to authenticate", GitHubError::signedOut()},
         ClassifyCase{1, "HTTP 401: Bad credentials", GitHubError::signedOut()},
         ClassifyCase{1, "HTTP 401 and HTTP 404", GitHubError::signedOut()},
