@@ -181,6 +181,7 @@ DiagListing readDiagFolder(const FileSystemReader& fileReader, const std::filesy
     } catch (...) {
         return listing;
     }
+    listing.listed = true;
     std::vector<DiagEntry> logEntries;
     logEntries.reserve(listing.entries.size());
     for (const DirectoryEntry& entry : listing.entries)

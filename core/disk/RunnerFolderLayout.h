@@ -58,10 +58,11 @@ CurrentLogs currentLogs(const std::vector<DiagEntry>& entries);
 // form (such a name could be the log being written, so it is kept).
 bool isOldLog(const DiagEntry& entry, const CurrentLogs& current);
 
-// A "_diag" folder as the log rules see it; empty when it cannot be listed.
+// A "_diag" folder as the log rules see it; empty, and not `listed`, when it cannot be listed.
 struct DiagListing {
     std::vector<DirectoryEntry> entries; // with the reader's facts, in listing order
     CurrentLogs current;
+    bool listed = false;
 
     bool isOldLog(std::size_t index) const;
 };

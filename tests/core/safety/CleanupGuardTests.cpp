@@ -193,15 +193,15 @@ TEST(CleanupGuard, RefusesOrApprovesEachTargetForTheFirstFailingCheck)
         EXPECT_NE(call.operation, "readData") << call.path;
 }
 
-TEST(CleanupGuard, AnUnreadableLogFolderSkipsOnlyTheNewestLogTest)
+TEST(CleanupGuard, ALogFolderThatCannotBeListedKeepsEveryLog)
 {
+    // Listed at plan time, unlistable at delete time: the log being written cannot be told apart.
     testing::InMemoryFileSystem fs;
     runnerFolder(fs);
     fs.failReads(root + "/_diag");
-    EXPECT_TRUE(check({"", "_diag/Runner_20240102-000000-utc.log", {}}, fs).isApproved());
-    EXPECT_EQ(check({"", "_diag/Runner_20240102-000000-utc.log", {}, true, {}, IdentityCase::matching, root, InsideCase::shell},
-                    fs),
-              CleanupVerdict::refused(Reason::runnerBusy));
+    for (const char* log : {"_diag/Runner_20240101-000000-utc.log", "_diag/Runner_20240102-000000-utc.log", "_diag/other.log"})
+        EXPECT_EQ(check({log, log, {}}, fs), CleanupVerdict::refused(Reason::newestDiagLog)) << log;
+    EXPECT_TRUE(check({"", "_work/my-repo", {}}, fs).isApproved());
 }
 
 TEST(CleanupGuard, AnUnreadableIdentityRefuses)
