@@ -39,19 +39,25 @@ std::optional<std::uint64_t> logTime(std::string_view name, std::string_view pre
 struct DiagEntry {
     std::string name;
     bool isPlainFile = false; // neither a folder nor a symbolic link
+    std::optional<std::int64_t> modificationTime = {}; // nothing when unknown
 };
 
-// The "_diag" logs the runner may still be writing: the newest runner and the newest worker log
-// of the runner's own form, by the time in their names.
+// The "_diag" logs the runner may still be writing: of each of the runner's and the worker's logs
+// of the runner's own form, the newest by the time in its name and the one modified last. Both
+// are kept, as a name dated ahead (a clock that was wrong) would otherwise outrank the log being
+// written. Modification times that tie are told apart by the names' times.
 struct CurrentLogs {
     std::optional<std::string> runner;
     std::optional<std::string> worker;
+    std::optional<std::string> runnerModifiedLast;
+    std::optional<std::string> workerModifiedLast;
 
-    bool contains(std::string_view name) const { return name == runner || name == worker; }
+    bool contains(std::string_view name) const
+    {
+        return name == runner || name == worker || name == runnerModifiedLast || name == workerModifiedLast;
+    }
 };
 CurrentLogs currentLogs(const std::vector<DiagEntry>& entries);
-
-
 
 // Whether a "_diag" entry is an old log a clean may delete: a plain file with the extension
 // "log" that is not a current log, nor named like the runner's or worker's logs without their

@@ -53,6 +53,8 @@ public:
     virtual std::int64_t allocatedSize(const std::filesystem::path& url) const = 0;
     // True only if the item itself is a symbolic link; false when it cannot be read.
     virtual bool isSymbolicLink(const std::filesystem::path& url) const = 0;
+    // The item's last modification, in nanoseconds since 1970; a final symbolic link is not followed.
+    virtual std::int64_t modificationTime(const std::filesystem::path& url) const = 0;
 
     // The listing with each entry's link, directory and size facts. Throws as contentsOfDirectory.
     // The default builds on forEachEntryWithAttributes.

@@ -108,6 +108,12 @@ InMemoryFileSystem& InMemoryFileSystem::setIdentity(const std::string& path, Fil
     return *this;
 }
 
+InMemoryFileSystem& InMemoryFileSystem::setModificationTime(const std::string& path, std::int64_t nanoseconds)
+{
+    nodes_.at(key(path)).modificationTime = nanoseconds;
+    return *this;
+}
+
 InMemoryFileSystem& InMemoryFileSystem::denyPermission(const std::string& path)
 {
     denied_.insert(key(path));
@@ -265,6 +271,17 @@ std::int64_t InMemoryFileSystem::allocatedSize(const std::filesystem::path& url)
     if (!item)
         throwNotFound(path);
     return item->kind == Kind::file ? item->allocatedSize : 0;
+}
+
+std::int64_t InMemoryFileSystem::modificationTime(const std::filesystem::path& url) const
+{
+    record("modificationTime", url);
+    std::string path = key(url);
+    throwIfFailing(path, false);
+    const Node* item = node(path);
+    if (!item)
+        throwNotFound(path);
+    return item->modificationTime;
 }
 
 bool InMemoryFileSystem::isSymbolicLink(const std::filesystem::path& url) const

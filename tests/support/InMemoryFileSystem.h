@@ -36,6 +36,7 @@ public:
     // Gives the item a new identity, as a folder deleted and made again at the same path would have.
     InMemoryFileSystem& renewIdentity(const std::string& path);
     InMemoryFileSystem& setIdentity(const std::string& path, FileIdentity identity);
+    InMemoryFileSystem& setModificationTime(const std::string& path, std::int64_t nanoseconds);
     // readData and contentsOfDirectory of this path throw permissionDenied.
     InMemoryFileSystem& denyPermission(const std::string& path);
     // Every operation on this path that can fail throws a plain system error.
@@ -52,6 +53,7 @@ public:
     FileIdentity fileIdentity(const std::filesystem::path& url) const override;
     std::int64_t allocatedSize(const std::filesystem::path& url) const override;
     bool isSymbolicLink(const std::filesystem::path& url) const override;
+    std::int64_t modificationTime(const std::filesystem::path& url) const override; // 0 unless set
     std::optional<std::filesystem::path> resolvingSymlinks(const std::filesystem::path& url) const override;
 
 private:
@@ -59,6 +61,7 @@ private:
     struct Node {
         Kind kind = Kind::folder;
         std::int64_t allocatedSize = 0;
+        std::int64_t modificationTime = 0;
         std::string data;
         std::string linkTarget;
         FileIdentity identity;

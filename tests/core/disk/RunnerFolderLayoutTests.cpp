@@ -70,5 +70,31 @@ TEST(RunnerFolderLayout, ReadsTheTimeOnlyFromLogNamesOfTheRunnersOwnForm)
         EXPECT_EQ(RunnerFolderLayout::logTime(row.logName, "Runner_"), row.expected) << row.name;
 }
 
+TEST(RunnerFolderLayout, KeepsTheNewestLogByNameAndTheLogModifiedLast)
+{
+    using RunnerFolderLayout::DiagEntry;
+    const std::string dated = "Runner_20240102-000000-utc.log", ahead = "Runner_29991231-235959-utc.log",
+                      older = "Runner_20240101-000000-utc.log";
+    struct Row {
+        const char* name;
+        std::vector<DiagEntry> entries;
+        std::optional<std::string> newestByName, modifiedLast;
+    };
+    const Row rows[] = {
+        {"a name dated ahead of the log being written", {{ahead, true, 100}, {dated, true, 200}, {older, true, 50}}, ahead, dated},
+        {"names and times that agree", {{older, true, 100}, {dated, true, 200}}, dated, dated},
+        {"equal times go by the name", {{dated, true, 0}, {older, true, 0}}, dated, dated},
+        {"an unknown time is never the last", {{older, true, 10}, {dated, true, std::nullopt}}, dated, older},
+        {"a link modified last is no log", {{older, true, 10}, {dated, false, 90}}, older, older},
+        {"a name without the runner's form", {{"Runner_x.log", true, 90}, {older, true, 10}}, older, older},
+    };
+    for (const Row& row : rows) {
+        const auto current = RunnerFolderLayout::currentLogs(row.entries);
+        EXPECT_EQ(current.runner, row.newestByName) << row.name;
+        EXPECT_EQ(current.runnerModifiedLast, row.modifiedLast) << row.name;
+        EXPECT_FALSE(current.worker || current.workerModifiedLast) << row.name;
+    }
+}
+
 } // namespace
 } // namespace corvane

@@ -145,6 +145,12 @@ std::int64_t FaultingReader::allocatedSize(const fs::path& url) const
     return base_->allocatedSize(url);
 }
 
+std::int64_t FaultingReader::modificationTime(const fs::path& url) const
+{
+    requireReachable(url);
+    return base_->modificationTime(url);
+}
+
 std::optional<fs::path> FaultingReader::resolvingSymlinks(const fs::path& url) const
 {
     if (!reachable(url))
