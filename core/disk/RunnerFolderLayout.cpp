@@ -2,8 +2,8 @@
 
 #include "filesystem/Paths.h"
 #include "filesystem/SecretFiles.h"
+#include "state/DisplayText.h"
 
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
@@ -31,7 +31,7 @@ bool isPrintableUTF8(std::string_view text)
     for (std::int32_t i = 0; i < length;) {
         UChar32 c = 0;
         U8_NEXT(bytes, i, length, c);
-        if (c < 0 || u_iscntrl(c))
+        if (c < 0 || DisplayText::isUnsafeToShow(static_cast<char32_t>(c)))
             return false;
     }
     return true;
