@@ -7,7 +7,7 @@ find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(Threads REQUIRED)
 
 # Qt and QCoro serve only the application, the CLI and their tests; the core never sees them.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent Gui Widgets Svg Test)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent DBus Gui Widgets Svg Test)
 find_package(QCoro6 0.8 REQUIRED COMPONENTS Core)
 
 if(CORVANE_BUILD_TESTS)

@@ -61,14 +61,11 @@ QCoro::Task<int> Session::cleanInactive(CleanInactiveCommand command, bool yes)
         }
     if (runners.empty())
         co_return refuse("Every inactive runner is left out; nothing to clean.");
-    std::set<CleanupSection> sections = defaultCleanSections();
-    if (command.oldLogs)
-        sections.insert(CleanupSection::oldLogs);
     if (!confirmed(cleanInactiveScreen(view.cleanableInactiveRunners, selected, command.oldLogs), yes))
         co_return ExitStatus::refused;
     {
         ProgressEcho echo(deps_.viewModel, deps_.console);
-        co_await deps_.viewModel.clean(runners, sections);
+        co_await deps_.viewModel.cleanInactive(runners, command.oldLogs);
     }
     co_return reportResult();
 }

@@ -7,6 +7,7 @@
 #include "state/CleanupSectionTexts.h"
 #include "state/DisplayText.h"
 #include "state/RunnerCleanBytes.h"
+#include "state/RunnerOffers.h"
 #include "state/RunnerFormatting.h"
 #include "state/RunnerStatusText.h"
 
@@ -14,7 +15,7 @@ namespace corvane::ctl {
 
 namespace {
 
-using RunnerCleanBytes::inactiveCleanBytes;
+using RunnerOffers::inactiveCleanFreedBytes;
 using RunnerCleanBytes::sectionBytes;
 using RunnerFormatting::formatSize;
 
@@ -79,11 +80,11 @@ std::string cleanInactiveScreen(const std::vector<RunnerSnapshot>& runners, cons
         const bool ticked = selectedIDs.count(runner.id) > 0;
         if (ticked) {
             ++selected;
-            freed += inactiveCleanBytes(runner, includeOldLogs);
+            freed += inactiveCleanFreedBytes(runner, includeOldLogs);
             oldLogs += sectionBytes(runner, CleanupSection::oldLogs);
         }
         rows.push_back({checkbox(ticked) + runner.name, RunnerStatusText::cleanInactiveHint(runner),
-                        formatSize(inactiveCleanBytes(runner, includeOldLogs))});
+                        formatSize(inactiveCleanFreedBytes(runner, includeOldLogs))});
     }
     return "Clean inactive runners\nRunners that are busy are never cleaned\nFrees " + formatSize(freed) + "\n" +
            counted(selected, "runner") + " · " +

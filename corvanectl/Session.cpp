@@ -161,7 +161,7 @@ QCoro::Task<int> Session::addFolder(AddFolderCommand command)
         co_return ExitStatus::actionFailed;
     }
     deps_.console.out("Watching " + DisplayText::oneLine(folder.string()) + "\n" + DisplayText::oneLine(runner->name) + "  " +
-                      RunnerStatusText::allRunnersStatus(*runner, view.now) +
+                      RunnerStatusText::allRunnersStatus(*runner, view.now, view.stuckThresholdHours) +
                       (runner->diskUsage ? "  " + RunnerFormatting::formatSize(runner->diskUsage->totalBytes()) : "") +
                       "  " + runner->id + "\n");
     co_return ExitStatus::success;

@@ -161,7 +161,7 @@ Json runnerJson(const RunnerSnapshot& runner, const StatusView& view)
     json["workFolderName"] = runner.workFolderName;
     json["identity"] = orNull(runner.identity, identityJson);
     json["isRegisteredOnGitHub"] = orNull(runner.isRegisteredOnGitHub, [](bool value) { return value; });
-    json["statusText"] = RunnerStatusText::allRunnersStatus(runner, view.now);
+    json["statusText"] = RunnerStatusText::allRunnersStatus(runner, view.now, view.stuckThresholdHours);
     return json;
 }
 

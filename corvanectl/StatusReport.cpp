@@ -127,16 +127,16 @@ std::string popoverReport(const StatusView& view)
     for (const std::string& section : {busySection(view), gitHubBanner(view), droppedSection(view), reclaimSection(view)})
         if (!section.empty())
             out += section + "\n";
-    return out + "All " + std::to_string(view.runners.size()) + " runners ›  " + view.gitHub.footerText + "\n";
+    return out + RunnerStatusText::allRunnersTitle(view.runners.size()) + " ›  " + view.gitHub.footerText + "\n";
 }
 
 std::string allRunnersReport(const StatusView& view)
 {
     std::vector<std::vector<std::string>> rows = {{"NAME", "STATUS", "SIZE", "ID", "COMMANDS"}};
     for (const RunnerSnapshot& runner : view.runners)
-        rows.push_back({runner.name, RunnerStatusText::allRunnersStatus(runner, view.now), sizeText(view, runner),
-                        runner.id, offeredCommands(view, runner)});
-    return "All " + std::to_string(view.runners.size()) + " runners\n" + layOutTable(rows, "  ");
+        rows.push_back({runner.name, RunnerStatusText::allRunnersStatus(runner, view.now, view.stuckThresholdHours),
+                        sizeText(view, runner), runner.id, offeredCommands(view, runner)});
+    return RunnerStatusText::allRunnersTitle(view.runners.size()) + "\n" + layOutTable(rows, "  ");
 }
 
 std::string statusReport(const StatusView& view)

@@ -9,9 +9,6 @@
 
 namespace corvane {
 
-// Drawn at twice the tray's size, so the icon stays sharp on high-density screens.
-constexpr qreal labelPixelRatio = 2;
-
 PopoverContent::PopoverContent(CorvaneApp& app)
     : m_app(app)
     , m_welcomeFlag(app.settings())
@@ -20,7 +17,7 @@ PopoverContent::PopoverContent(CorvaneApp& app)
 
 StatusItem::Label PopoverContent::menuBarLabel(const MenuBarStatus& status)
 {
-    return {MenuBarLabel::image(status, labelPixelRatio), MenuBarLabel::spokenLabel(status)};
+    return {MenuBarLabel::trayIcon(status), MenuBarLabel::spokenLabel(status)};
 }
 
 QWidget* PopoverContent::make(QWidget* parent)

@@ -1,10 +1,14 @@
 #include "PopoverWindow.h"
 
+#include "Compositing.h"
 #include "PopoverPlacement.h"
+#include "views/widgets/ViewStyle.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -37,8 +41,13 @@ PopoverWindow::PopoverWindow(Kind kind, const ContentFactory& makeContent, While
 {
     setObjectName(QStringLiteral("popoverWindow"));
     setWindowTitle(QStringLiteral("Corvane"));
-    if (kind == Kind::popup)
+    if (kind == Kind::popup) {
         setAttribute(Qt::WA_DeleteOnClose);
+        m_frame = windowSystemComposites() ? Frame::rounded : Frame::square;
+        // The corners outside the rounded frame show what lies beneath.
+        if (m_frame == Frame::rounded)
+            setAttribute(Qt::WA_TranslucentBackground);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // Content taller than the screen (many runners) scrolls instead of running off the screen.
@@ -51,6 +60,12 @@ PopoverWindow::PopoverWindow(Kind kind, const ContentFactory& makeContent, While
     if (m_content) {
         m_scroll->setWidget(m_content);
         m_content->installEventFilter(this);
+    }
+    if (m_frame != Frame::none) {
+        // The frame paints the background; what lies above it lets it show through.
+        m_scroll->viewport()->setAutoFillBackground(false);
+        if (m_content)
+            m_content->setAutoFillBackground(false);
     }
     fitToContent();
 }
@@ -124,6 +139,20 @@ void PopoverWindow::placeAtAnchor()
 {
     const QRect anchor = PopoverPlacement::anchor(m_iconGeometry, m_pointer);
     move(PopoverPlacement::topLeft(m_iconGeometry, m_pointer, screenHolding(anchor)->availableGeometry(), size()));
+}
+
+void PopoverWindow::paintEvent(QPaintEvent*)
+{
+    if (m_frame == Frame::none)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal radius = m_frame == Frame::rounded ? cornerRadius : 0;
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.fillPath(shape, palette().color(QPalette::Window));
+    painter.setPen(QPen(ui::color(ui::Tone::primary, ui::isDark(palette()) ? 22 : 16, palette()), 1));
+    painter.drawPath(shape);
 }
 
 bool PopoverWindow::event(QEvent* event)

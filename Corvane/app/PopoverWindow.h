@@ -2,6 +2,8 @@
 
 #include "views/PopoverRootView.h"
 
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -22,6 +24,10 @@ public:
     // The content's width: the root view fixes itself at it.
     static constexpr int popoverWidth = PopoverRootView::popoverWidth;
     enum class Kind { popup, window };
+    // A popup's frame: rounded corners and a hairline where the window system composites, the
+    // hairline alone where it does not; a normal window has the window manager's.
+    enum class Frame { none, square, rounded };
+    static constexpr int cornerRadius = 10;
 
     using ContentFactory = std::function<QWidget*(QWidget* parent)>;
     using WhileShown = std::function<std::unique_ptr<QObject>()>;
@@ -30,6 +36,9 @@ public:
     ~PopoverWindow() override;
 
     Kind kind() const { return m_kind; }
+    Frame frame() const { return m_frame; }
+    // The window as it shows on the screen, transparent corners included.
+    QImage picture() { return grab().toImage(); }
     QWidget* content() const { return m_content; }
     // Whether the content is taller than the screen and scrolls.
     bool scrolls() const;
@@ -53,6 +62,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -64,6 +74,7 @@ private:
     void placeAtAnchor();
 
     Kind m_kind;
+    Frame m_frame = Frame::none;
     QScrollArea* m_scroll;
     QPointer<QWidget> m_content;
     WhileShown m_whileShown;

@@ -15,7 +15,7 @@ namespace {
 void saveScreenshot(const CorvaneApp& app, const QString& path)
 {
     PopoverWindow* popover = app.statusItem() ? app.statusItem()->popover() : nullptr;
-    if (popover != nullptr && popover->grab().save(path, "PNG"))
+    if (popover != nullptr && popover->picture().save(path, "PNG"))
         std::printf("Corvane: popover saved to %s\n", qPrintable(path));
     else
         std::fprintf(stderr, "Corvane: could not save the popover to %s\n", qPrintable(path));

@@ -120,7 +120,7 @@ void StatusItem::refreshLabel()
     m_shownStatus = status;
     const Label label = m_renderLabel(status);
     ++m_labelRenders;
-    m_icon = QIcon(QPixmap::fromImage(label.image));
+    m_icon = label.icon;
     m_toolTip = label.spokenLabel;
     if (m_tray) {
         m_tray->setIcon(m_icon);

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -28,7 +29,7 @@ class StatusItem final : public QObject {
     Q_OBJECT
 public:
     struct Label {
-        QImage image;
+        QIcon icon;
         QString spokenLabel;
     };
     using LabelRenderer = std::function<Label(const MenuBarStatus&)>;

@@ -1,6 +1,8 @@
 // Corvane: the tray application that watches and looks after this machine's self-hosted GitHub
 // Actions runners.
+#include "ApplicationIdentity.h"
 #include "CorvaneApp.h"
+#include "DesktopAppearance.h"
 #include "LaunchModes.h"
 #include "PopoverContent.h"
 #include "RenderLog.h"
@@ -9,7 +11,6 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QIcon>
 #include <QTimer>
 
 #include <chrono>
@@ -39,12 +40,10 @@ void finishPendingWork(const std::weak_ptr<const void>& pending)
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Corvane"));
-    QApplication::setApplicationName(QStringLiteral("Corvane"));
-    QApplication::setDesktopFileName(QStringLiteral("corvane"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/corvane/corvane.svg")));
+    corvane::applyApplicationIdentity();
     // Closing the popover is not quitting: the application stays in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
+    const corvane::DesktopAppearance appearance;
 
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const corvane::LaunchModes modes = corvane::LaunchModes::from(QApplication::arguments(), environment);

@@ -6,6 +6,7 @@
 #include "model/BackgroundWork.h"
 #include "model/CleanSteps.h"
 #include "safety/CleanupPlanBuilder.h"
+#include "state/RunnerOffers.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -73,6 +74,14 @@ QCoro::Task<bool> waitUntilBack(std::shared_ptr<const CoordinatorCollaborators> 
     co_return done;
 }
 
+// A runner that cannot be paused runs on while only its old logs are asked for: the guards then
+// decide which of them may go. Everything else waits until no runner process runs in the folder.
+bool waitsForQuiet(const RunnerSnapshot& runner, const std::set<CleanupSection>& sections)
+{
+    const bool onlyOldLogs = !sections.empty() && sections == std::set<CleanupSection>{CleanupSection::oldLogs};
+    return !(RunnerOffers::cannotBePaused(runner) && onlyOldLogs);
+}
+
 std::optional<FileIdentity> expectedIdentity(const CoordinatorCollaborators& c, const RunnerSnapshot& runner)
 {
     if (runner.identity)
@@ -88,11 +97,31 @@ std::optional<FileIdentity> expectedIdentity(const CoordinatorCollaborators& c, 
 
 QCoro::Task<> PopoverViewModel::clean(RunnerList runners, std::set<CleanupSection> sections)
 {
+    CleanOrder order;
+    for (RunnerSnapshot& runner : runners)
+        order.emplace_back(std::move(runner), sections);
+    return cleanEach(std::move(order));
+}
+
+QCoro::Task<> PopoverViewModel::cleanInactive(RunnerList runners, bool includeOldLogs)
+{
+    CleanOrder order;
+    for (RunnerSnapshot& runner : runners) {
+        if (RunnerOffers::worthCleaning(RunnerOffers::inactiveCleanFreedBytes(runner, includeOldLogs))) {
+            std::set<CleanupSection> sections = RunnerOffers::inactiveCleanSections(runner, includeOldLogs);
+            order.emplace_back(std::move(runner), std::move(sections));
+        }
+    }
+    return cleanEach(std::move(order));
+}
+
+QCoro::Task<> PopoverViewModel::cleanEach(CleanOrder order)
+{
     QPointer<PopoverViewModel> self(this);
     setActionInProgress(true);
     CleanSteps::Tally tally;
-    for (std::size_t i = 0; i < runners.size(); ++i) {
-        tally += co_await cleanRunner(runners[i], position(i, runners.size()), sections);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        tally += co_await cleanRunner(order[i].first, position(i, order.size()), order[i].second);
         if (!self)
             co_return;
     }
@@ -118,9 +147,12 @@ QCoro::Task<CleanSteps::Tally> PopoverViewModel::cleanRunner(RunnerSnapshot runn
             co_return tally;
         }
     }
-    if (self)
-        setCleanProgressText("Waiting for " + runner.name + " to stop");
-    const bool quiet = co_await waitUntilStopped(c, CleanSteps::resolvedFolder(*c->fileReader, runner.rootURL));
+    bool quiet = true;
+    if (waitsForQuiet(runner, sections)) {
+        if (self)
+            setCleanProgressText("Waiting for " + runner.name + " to stop");
+        quiet = co_await waitUntilStopped(c, CleanSteps::resolvedFolder(*c->fileReader, runner.rootURL));
+    }
     if (!quiet)
         tally.didNotStop.push_back(runner.name);
     else if (self)

@@ -29,6 +29,9 @@ struct CoordinatorCaches {
     // The last non-empty label list GitHub reported.
     std::unordered_map<std::string, std::vector<std::string>> labels;
     std::unordered_map<std::string, std::string> jobTitles;
+    // The start of the job whose title GitHub was last asked for, so each job is asked about once
+    // between full refreshes.
+    std::unordered_map<std::string, Date> jobTitleAskedFor;
     std::unordered_map<std::string, LaunchdStatus> launchdStatus;
     // The agent id of the runner's ".runner", remembered from discovery.
     std::unordered_map<std::string, std::int64_t> agentIDsByRunnerID;

@@ -123,6 +123,7 @@ QCoro::Task<> PopoverViewModel::recheckGitHub()
             continue;
         }
         if (hasBusyRunner(runners_, repository)) {
+            noteTitlesAsked(repository);
             answer.jobTitles = co_await c->gitHubClient->jobTitles(repository);
             if (!self)
                 co_return;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -135,6 +136,10 @@ public:
     // --- User actions; each ends with one result banner and the popover screen
     QCoro::Task<> performServiceAction(RunnerSnapshot runner, ServiceAction action);
     QCoro::Task<> clean(RunnerList runners, std::set<CleanupSection> sections);
+    // The clean of the inactive runners: each gives its work files (and its old logs when
+    // included); one that cannot be paused keeps its work files, and one that would free nothing
+    // is left out rather than paused for nothing.
+    QCoro::Task<> cleanInactive(RunnerList runners, bool includeOldLogs);
     QCoro::Task<> remove(RunnerSnapshot runner);
     // Fills the labels field and opens the reinstate confirmation.
     void beginReinstate(const RunnerSnapshot& runner);
@@ -181,9 +186,16 @@ private:
     struct RepositoryAnswer;
     void applyGitHubAnswers(const std::vector<RepositoryAnswer>& answers);
     void publishMergedGitHubCaches(Date at);
+    // A job the light refresh sees start gets its title at once: one jobs request for each
+    // repository with a busy runner whose job GitHub was not asked about yet.
+    QCoro::Task<> askTitlesOfNewJobs();
+    void noteTitlesAsked(const RepoSlug& repository);
+    void takeJobTitles(const RepoSlug& repository, const std::map<std::int64_t, std::string>& titles);
 
     // User actions
     void finishAction();
+    using CleanOrder = std::vector<std::pair<RunnerSnapshot, std::set<CleanupSection>>>;
+    QCoro::Task<> cleanEach(CleanOrder order);
     QCoro::Task<CleanSteps::Tally> cleanRunner(RunnerSnapshot runner, std::string position,
                                                std::set<CleanupSection> sections);
     QCoro::Task<CleanSteps::Tally> deleteCleanupItems(RunnerSnapshot runner, std::set<CleanupSection> sections);

@@ -118,6 +118,7 @@ QCoro::Task<> PopoverViewModel::lightRefresh()
     if (!self)
         co_return;
     rebuildSnapshots(reading.processes, reading.discovered, at, false);
+    co_await askTitlesOfNewJobs();
 }
 
 QCoro::Task<> PopoverViewModel::fullRefresh()

@@ -12,6 +12,7 @@
 #include "views/widgets/RunnerName.h"
 #include "views/widgets/TextView.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -27,9 +28,9 @@ using ui::Tone;
 using Screen = PopoverViewModel::Screen;
 using ServiceAction = PopoverViewModel::ServiceAction;
 
-QString statusText(const RunnerSnapshot& runner, Date now)
+QString statusText(const RunnerSnapshot& runner, Date now, double stuckThresholdHours)
 {
-    return QString::fromStdString(RunnerStatusText::allRunnersStatus(runner, now));
+    return QString::fromStdString(RunnerStatusText::allRunnersStatus(runner, now, stuckThresholdHours));
 }
 
 ui::Swatch* markView(AllRunnersListView::StatusMark mark)
@@ -112,10 +113,10 @@ void AllRunnersListView::render()
     const auto& runners = viewModel_.runners();
     std::vector<QString> statusTexts;
     for (const RunnerSnapshot& runner : runners)
-        statusTexts.push_back(statusText(runner, viewModel_.now()));
+        statusTexts.push_back(statusText(runner, viewModel_.now(), viewModel_.stuckThresholdHours()));
     if (!rendered_.changesTo({runners, statusTexts}))
         return;
-    title_->setText(QStringLiteral("All %1 runners").arg(runners.size()));
+    title_->setText(QString::fromStdString(RunnerStatusText::allRunnersTitle(runners.size())));
     while (QLayoutItem* item = rows_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -145,27 +146,39 @@ QWidget* AllRunnersListView::row(const RunnerSnapshot& runner, const QString& st
     mark->setAccessibleName(status);
     layout->addWidget(mark, 0, Qt::AlignVCenter);
     layout->addWidget(nameBlock(runner, status), 1);
+    layout->addWidget(new ui::GlyphView(QStringLiteral("chevron.right"), Tone::tertiary, 11), 0, Qt::AlignVCenter);
+    return row;
+}
+
+// The name beside the controls, the status beside the folder size under them: the name and the
+// status take the width the controls leave, and the status wraps rather than being cut.
+QWidget* AllRunnersListView::nameBlock(const RunnerSnapshot& runner, const QString& status)
+{
+    const QString id = QString::fromStdString(runner.id);
+    auto* block = new QWidget;
+    auto* lines = new QGridLayout(block);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setHorizontalSpacing(8);
+    lines->setVerticalSpacing(2);
+    lines->setColumnStretch(0, 1);
+    lines->addWidget(ui::runnerName(runner, 14, QStringLiteral("all."), true), 0, 0);
     auto* controls = new QHBoxLayout;
     controls->setSpacing(4);
     addControls(controls, runner);
-    layout->addLayout(controls);
+    lines->addLayout(controls, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
+    const bool stuck = runner.isStuck(viewModel_.now(), viewModel_.stuckThresholdHours());
+    auto* statusView = new TextView(status, ui::textFont(12), isWarning(runner) || stuck ? Tone::orange : Tone::secondary,
+                                    TextView::Layout::wrapped);
+    statusView->setObjectName(QStringLiteral("allRunners.status.") + id);
+    lines->addWidget(statusView, 1, 0);
     if (runner.diskUsage) {
         auto* size = new TextView(QString::fromStdString(RunnerFormatting::formatSize(runner.diskUsage->totalBytes())),
                                   ui::textFont(13), Tone::secondary);
         size->setObjectName(QStringLiteral("allRunners.size.") + id);
         attachRunnerTooltip(size, diskAgeTooltip(runner, viewModel_, QString()), QStringLiteral("size.") + id, true);
-        layout->addWidget(size);
+        lines->addWidget(size, 1, 1, Qt::AlignRight | Qt::AlignTop);
     }
-    layout->addWidget(new ui::GlyphView(QStringLiteral("chevron.right"), Tone::tertiary, 11));
-    return row;
-}
-
-QWidget* AllRunnersListView::nameBlock(const RunnerSnapshot& runner, const QString& status)
-{
-    auto* statusView = new TextView(status, ui::textFont(12), isWarning(runner) ? Tone::orange : Tone::secondary,
-                                    TextView::Layout::truncateTail);
-    statusView->setObjectName(QStringLiteral("allRunners.status.") + QString::fromStdString(runner.id));
-    return ui::lineStack({ui::runnerName(runner, 14, QStringLiteral("all."), true), statusView}, 2);
+    return block;
 }
 
 void AllRunnersListView::addControls(QLayout* layout, const RunnerSnapshot& runner)

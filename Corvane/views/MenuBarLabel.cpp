@@ -6,6 +6,11 @@
 #include "views/widgets/ViewStyle.h"
 
 #include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
 
 namespace corvane {
 namespace {
@@ -68,6 +73,81 @@ QImage MenuBarLabel::image(const MenuBarStatus& status, qreal devicePixelRatio)
     painter.setPen(tint(status));
     painter.drawText(QRectF(glyphSize + countGap, 0, countWidth, glyphSize), Qt::AlignLeft | Qt::AlignVCenter, count);
     return result;
+}
+
+namespace {
+
+// Clears `shape` grown by `gap` out of what is drawn already, then fills `shape`.
+void cutAndFill(QPainter& painter, const QPainterPath& shape, qreal gap, const QColor& fill)
+{
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.strokePath(shape, QPen(Qt::black, 2 * gap));
+    painter.fillPath(shape, Qt::black);
+    painter.restore();
+    painter.fillPath(shape, fill);
+}
+
+qreal markRadius(int pixels) { return std::max(2.2, pixels * 0.14); }
+qreal gapAround(int pixels) { return std::max(1.5, pixels * 0.06); }
+
+void drawAttentionMark(QPainter& painter, int pixels)
+{
+    // Where the attention glyph leaves room for it, at the top right.
+    const qreal radius = markRadius(pixels);
+    const QPointF centre(pixels - radius - 0.25, radius + 0.25);
+    QPainterPath dot;
+    dot.addEllipse(centre, radius, radius);
+    cutAndFill(painter, dot, gapAround(pixels), ui::color(ui::Tone::red, ui::lightPalette()));
+}
+
+// The badge stays clear of the mark above it when there is one.
+void drawCountBadge(QPainter& painter, int pixels, const QString& count, const QColor& tint, bool belowMark)
+{
+    const qreal room = belowMark ? pixels - 2 * markRadius(pixels) - 0.5 - 2 * gapAround(pixels) : pixels;
+    const qreal height = std::min(std::round(pixels * 0.62), std::floor(room));
+    QFont font = ui::textFont(1, QFont::Bold);
+    // Digits stand about three quarters of the font's size: they fill most of the badge's height.
+    font.setPixelSize(static_cast<int>(std::round(height * 1.15)));
+    const qreal textWidth = QFontMetricsF(font).horizontalAdvance(count);
+    const qreal width = std::min<qreal>(pixels, std::max(height, textWidth + height * 0.4));
+    const QRectF badge(pixels - width, pixels - height, width, height);
+    QPainterPath pill;
+    pill.addRoundedRect(badge, height / 2, height / 2);
+    cutAndFill(painter, pill, std::max(1.0, pixels * 0.05), tint);
+    painter.setFont(font);
+    painter.setPen(ui::color(ui::Tone::black, ui::lightPalette()));
+    painter.drawText(badge, Qt::AlignCenter, count);
+}
+
+} // namespace
+
+QImage MenuBarLabel::trayImage(const MenuBarStatus& status, int pixels)
+{
+    // With a count the glyph steps back to the upper left, so the badge leaves it whole.
+    const int glyphPixels = status.busyCount >= 1 ? static_cast<int>(std::round(pixels * 0.8)) : pixels;
+    const QImage glyph = ui::Glyphs::tintedImage(glyphName(status), QSize(glyphPixels, glyphPixels), tint(status));
+    if (glyph.isNull())
+        return glyph;
+    QImage result(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.drawImage(0, 0, glyph);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (status.needsAttention)
+        drawAttentionMark(painter, pixels);
+    if (status.busyCount >= 1)
+        drawCountBadge(painter, pixels, QString::number(status.busyCount), tint(status), status.needsAttention);
+    return result;
+}
+
+QIcon MenuBarLabel::trayIcon(const MenuBarStatus& status)
+{
+    QIcon icon;
+    for (int pixels : traySizes)
+        icon.addPixmap(QPixmap::fromImage(trayImage(status, pixels)));
+    return icon;
 }
 
 QString MenuBarLabel::spokenLabel(const MenuBarStatus& status)

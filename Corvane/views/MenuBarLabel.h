@@ -3,6 +3,7 @@
 #include "state/MenuBarStatus.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -34,6 +35,13 @@ public:
     static QImage glyphImage(const MenuBarStatus& status, qreal devicePixelRatio = 2);
     // The glyph and, from one busy job on, the count 4 points to its right.
     static QImage image(const MenuBarStatus& status, qreal devicePixelRatio = 2);
+    // A tray's square icon, drawn for each size trays ask for (16, 22 and 24 pixels, and twice
+    // those for dense screens): the glyph fills the square, the count sits on an orange badge in
+    // its lower right corner and the "needs you" mark is a red dot in its upper right, each cut
+    // free from the glyph by a transparent gap so they read at 16 pixels.
+    static QImage trayImage(const MenuBarStatus& status, int pixels);
+    static QIcon trayIcon(const MenuBarStatus& status);
+    static constexpr int traySizes[] = {16, 22, 24, 32, 44, 48};
     // "Corvane", then ", N jobs running" ("1 job running") and ", needs you" when they apply.
     static QString spokenLabel(const MenuBarStatus& status);
 

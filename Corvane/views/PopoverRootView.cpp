@@ -28,14 +28,6 @@ void fireAndForget(QCoro::Task<> task)
     [[maybe_unused]] QCoro::Task<> started = std::move(task);
 }
 
-std::set<CleanupSection> sectionsFor(bool includeOldLogs)
-{
-    std::set<CleanupSection> sections = defaultCleanSections();
-    if (includeOldLogs)
-        sections.insert(CleanupSection::oldLogs);
-    return sections;
-}
-
 } // namespace
 
 PopoverRootView::PopoverRootView(PopoverViewModel& viewModel, WelcomeSettings& settings, PopoverActions actions,
@@ -135,7 +127,7 @@ QWidget* PopoverRootView::buildCleanScreen(const Screen& screen)
         vm.cleanableInactiveRunners(), vm.actionInProgress(), vm.cleanProgressText(),
         [&vm] { vm.setScreen(Screen::popover()); },
         [&vm](std::vector<RunnerSnapshot> runners, bool includeOldLogs) {
-            fireAndForget(vm.clean(std::move(runners), sectionsFor(includeOldLogs)));
+            fireAndForget(vm.cleanInactive(std::move(runners), includeOldLogs));
         });
 }
 

@@ -100,6 +100,26 @@ QWidget* WelcomeView::header(int runnerCount)
     return row;
 }
 
+namespace {
+
+// "• " and the text beside it, so a wrapped line hangs under the text, not under the bullet. The
+// accessible text is the whole line.
+QWidget* bulleted(const QString& text)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bullet = new TextView(QStringLiteral("• "), ui::textFont(12), Tone::secondary);
+    layout->addWidget(bullet, 0, Qt::AlignTop);
+    auto* line = new TextView(text, ui::textFont(12), Tone::secondary, TextView::Layout::wrapped);
+    line->setAccessibleName(QStringLiteral("• ") + text);
+    layout->addWidget(line, 1);
+    return row;
+}
+
+} // namespace
+
 QWidget* WelcomeView::whatItDoes() const
 {
     auto* block = new QWidget;
@@ -107,10 +127,10 @@ QWidget* WelcomeView::whatItDoes() const
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(6);
     lines->addWidget(new TextView(QStringLiteral("What this app reads and does:"), ui::textFont(13, QFont::DemiBold), Tone::primary));
-    for (const char* line : {"• Reads runner configs (.runner) and LaunchAgents, never secret files.",
-                             "• Measures running job CPU, memory and runner disk cache.",
-                             "• Never stops, cleans or re-registers a runner without your confirmation."})
-        lines->addWidget(new TextView(QString::fromUtf8(line), ui::textFont(12), Tone::secondary, TextView::Layout::wrapped));
+    for (const char* line : {"Reads runner configs (.runner) and LaunchAgents, never secret files.",
+                             "Measures running job CPU, memory and runner disk cache.",
+                             "Never stops, cleans or re-registers a runner without your confirmation."})
+        lines->addWidget(bulleted(QString::fromUtf8(line)));
     return block;
 }
 

@@ -1,5 +1,7 @@
 #include "state/RunnerOffers.h"
 
+#include "state/RunnerCleanBytes.h"
+
 namespace corvane::RunnerOffers {
 
 bool isManageable(const RunnerSnapshot& runner)
@@ -35,6 +37,32 @@ bool allowsRemoval(const RunnerSnapshot& runner)
 bool offersReviewAndClean(std::int64_t reclaimableBytesTotal)
 {
     return reclaimableBytesTotal >= 100'000'000;
+}
+
+bool cannotBePaused(const RunnerSnapshot& runner)
+{
+    return runner.localState.isIdle() && (runner.startedByHand || !runner.launchAgentLabel);
+}
+
+std::set<CleanupSection> inactiveCleanSections(const RunnerSnapshot& runner, bool includeOldLogs)
+{
+    std::set<CleanupSection> sections;
+    if (!cannotBePaused(runner))
+        sections = {CleanupSection::checkouts, CleanupSection::toolCache, CleanupSection::actionsAndTemp};
+    if (includeOldLogs)
+        sections.insert(CleanupSection::oldLogs);
+    return sections;
+}
+
+std::int64_t inactiveCleanFreedBytes(const RunnerSnapshot& runner, bool includeOldLogs)
+{
+    return RunnerCleanBytes::freedBytes(runner, inactiveCleanSections(runner, includeOldLogs));
+}
+
+bool worthCleaning(std::int64_t freedBytes)
+{
+    // Sizes round to whole megabytes below a gigabyte.
+    return freedBytes >= 500'000;
 }
 
 } // namespace corvane::RunnerOffers

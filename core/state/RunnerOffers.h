@@ -1,8 +1,10 @@
 #pragma once
 
+#include "safety/CleanupSection.h"
 #include "state/RunnerSnapshot.h"
 
 #include <cstdint>
+#include <set>
 
 namespace corvane::RunnerOffers {
 
@@ -29,5 +31,17 @@ bool allowsRemoval(const RunnerSnapshot& runner);
 // The main popover offers "Review and clean" of the inactive runners from 100 MB of cache they
 // could give back; below that it shows no reclaim section.
 bool offersReviewAndClean(std::int64_t reclaimableBytesTotal);
+
+// A runner that runs without a service of its own (started by hand) cannot be paused for a clean,
+// and its work folder must not be cleaned under a running listener.
+bool cannotBePaused(const RunnerSnapshot& runner);
+// What a clean of all inactive runners takes from this one: the work files (checkouts, tool
+// cache, actions and temp files), and the old logs when they are included; a runner that cannot
+// be paused keeps its work files and offers only its old logs.
+std::set<CleanupSection> inactiveCleanSections(const RunnerSnapshot& runner, bool includeOldLogs);
+// The bytes that clean frees from this runner, from its last measurement.
+std::int64_t inactiveCleanFreedBytes(const RunnerSnapshot& runner, bool includeOldLogs);
+// A runner whose clean would free what sizes show as "0 MB" is left out, not paused for nothing.
+bool worthCleaning(std::int64_t freedBytes);
 
 } // namespace corvane::RunnerOffers

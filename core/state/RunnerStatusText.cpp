@@ -25,7 +25,12 @@ std::string issueText(DiscoveryIssue issue)
 
 } // namespace
 
-std::string allRunnersStatus(const RunnerSnapshot& runner, Date now)
+std::string allRunnersTitle(std::size_t count)
+{
+    return count == 1 ? "1 runner" : "All " + std::to_string(count) + " runners";
+}
+
+std::string allRunnersStatus(const RunnerSnapshot& runner, Date now, std::optional<double> stuckThresholdHours)
 {
     if (runner.isUnregistered())
         return "Not registered on GitHub";
@@ -33,8 +38,10 @@ std::string allRunnersStatus(const RunnerSnapshot& runner, Date now)
         return "Crash-looping";
     if (runner.issue)
         return issueText(*runner.issue);
-    if (auto since = runner.localState.busySince())
-        return "Busy · " + RunnerFormatting::formatCompactDuration(secondsBetween(*since, now));
+    if (auto since = runner.localState.busySince()) {
+        const bool stuck = stuckThresholdHours && runner.isStuck(now, *stuckThresholdHours);
+        return "Busy · " + RunnerFormatting::formatCompactDuration(secondsBetween(*since, now)) + (stuck ? " · stuck" : "");
+    }
     if (runner.localState.isOffline())
         return "Stopped";
     return runner.startedByHand ? "Idle · started by hand, not a service" : "Idle";

@@ -4,6 +4,7 @@
 #include "state/LocalRunnerState.h"
 #include "state/RunnerSnapshot.h"
 
+#include <optional>
 #include <string>
 
 namespace corvane::RunnerStatusText {
@@ -12,8 +13,12 @@ namespace corvane::RunnerStatusText {
 // say the same. Pure: `now` is passed in.
 
 // The all-runners list's status, first matching condition wins: dropped by GitHub, crash looping,
-// a discovery issue, then the local state ("Busy · 3 min", "Stopped", "Idle").
-std::string allRunnersStatus(const RunnerSnapshot& runner, Date now);
+// a discovery issue, then the local state ("Busy · 3 min", "Stopped", "Idle"). Given the stuck
+// threshold, a job running past it says so: "Busy · 3 h · stuck".
+std::string allRunnersStatus(const RunnerSnapshot& runner, Date now, std::optional<double> stuckThresholdHours = {});
+
+// How the popover names the list of every runner: "All 3 runners", but "1 runner" for one.
+std::string allRunnersTitle(std::size_t count);
 
 // "Busy", "Stopped" or "Idle".
 std::string stateWord(const LocalRunnerState& state);

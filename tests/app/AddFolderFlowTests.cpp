@@ -61,7 +61,7 @@ TEST(AddFolderFlowTests, ThePopupClosesBeforeTheChooserOpens)
     harness.record->chosenFolder = appHome + "/runners/alpha";
     CorvaneApp& app = harness.start({"Corvane", "-CV_UI_TEST"});
     app.showMenuBarItem(
-        StatusItem::Presentation::tray, [](const MenuBarStatus&) { return StatusItem::Label{QImage(16, 16, QImage::Format_ARGB32), "Corvane"}; },
+        StatusItem::Presentation::tray, [](const MenuBarStatus&) { return StatusItem::Label{QIcon(QPixmap(16, 16)), "Corvane"}; },
         [](QWidget* parent) { return new QLabel(QStringLiteral("content"), parent); });
     app.statusItem()->openPopover();
     ASSERT_NE(app.statusItem()->popover(), nullptr);

@@ -23,7 +23,7 @@ struct FakeLabels {
             drawn->push_back(status);
             QImage image(16 + status.busyCount, 16, QImage::Format_ARGB32);
             image.fill(status.needsAttention ? Qt::red : Qt::green);
-            return StatusItem::Label{image, QStringLiteral("Corvane, %1 busy").arg(status.busyCount)};
+            return StatusItem::Label{QIcon(QPixmap::fromImage(image)), QStringLiteral("Corvane, %1 busy").arg(status.busyCount)};
         };
     }
 };

@@ -78,7 +78,7 @@ TEST(StatusJsonTest, WritesEveryKeyInTheSchemaOrder)
                        "totalBytes": 36, "measuredAt": "2026-03-01T09:26:00.000Z"},
          "jobTitle": "CI / build", "launchAgentLabel": "actions.runner.octo-org-build-tools.build-mac-1",
          "workFolderName": "_work", "identity": {"deviceID": 2049, "fileID": 77}, "isRegisteredOnGitHub": true,
-         "statusText": "Busy · 2 h"},
+         "statusText": "Busy · 2 h · stuck"},
         {"id": "/home/ci/scratch", "name": "scratch", "repo": null, "rootPath": "/home/ci/scratch",
          "localState": "offline", "busySince": null, "issue": "notConfigured", "startedByHand": false,
          "crashLooping": false, "isStuck": false, "severityRank": 3, "cpuPercent": null, "memoryBytes": 0,

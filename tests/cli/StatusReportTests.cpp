@@ -148,7 +148,7 @@ TEST(StatusReportTest, ReclaimSectionAppearsFromOneHundredMegabytes)
         v.isMeasuringDisk = row.measuring;
         const std::string section = row.section;
         EXPECT_EQ(popoverReport(v), "No jobs running\n\n" + section + (section.empty() ? "" : "\n") +
-                                        "All 1 runners ›  GitHub: Connected\n");
+                                        "1 runner ›  GitHub: Connected\n");
     }
 }
 

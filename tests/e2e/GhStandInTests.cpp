@@ -2,6 +2,7 @@
 // gh's failure texts and exit codes where the simulated GitHub asks for them.
 
 #include "E2eSupport.h"
+#include "TableCases.h"
 
 #include "GitHubStore.h"
 #include "github/GitHubRecords.h"
@@ -149,7 +150,8 @@ TEST_P(GhStandInPaging, PagesAsGitHubDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(All, GhStandInPaging,
-                         ::testing::Values(PagingRow{"justPastOnePage", 31, 1}, PagingRow{"threePages", 250, 3}));
+                         ::testing::Values(PagingRow{"justPastOnePage", 31, 1}, PagingRow{"threePages", 250, 3}),
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 TEST_F(GhStandIn, AnUnknownRepositoryOrRunIsNotFound)
 {

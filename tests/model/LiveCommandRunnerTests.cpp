@@ -1,4 +1,5 @@
 #include "services/LiveCommandRunner.h"
+#include "TableCases.h"
 
 #include "commands/RunnerControl.h"
 
@@ -164,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(All, LiveCommandRunnerOutputLimit,
                          ::testing::Values(OutputLimitCase{"bothStreamsAtTheLimit", 1 << 20, 1 << 20, false},
                                            OutputLimitCase{"standardOutputPastIt", (1 << 20) + 1, 0, true},
                                            OutputLimitCase{"standardErrorPastIt", 10, (1 << 20) + 1, true},
-                                           OutputLimitCase{"anEndlessStream", endless, 0, true}));
+                                           OutputLimitCase{"anEndlessStream", endless, 0, true}),
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 TEST_F(LiveCommandRunnerTest, ReportsExitCodeAndBothStreams)
 {
@@ -215,7 +217,8 @@ TEST_P(LiveCommandRunnerGracePeriod, KillsAChildThatIgnoresTermination)
 
 INSTANTIATE_TEST_SUITE_P(All, LiveCommandRunnerGracePeriod,
                          ::testing::Values(GracePeriodCase{"short", 200ms},
-                                           GracePeriodCase{"the default", LiveCommandRunner::defaultTerminationGracePeriod}));
+                                           GracePeriodCase{"the default", LiveCommandRunner::defaultTerminationGracePeriod}),
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 TEST_F(LiveCommandRunnerTest, QuickChildIsNotTimedOut)
 {

@@ -1,4 +1,5 @@
 #include "services/LiveGitHubClient.h"
+#include "TableCases.h"
 
 #include "AsyncTest.h"
 #include "InMemoryFileSystem.h"
@@ -198,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"a runner list without its total", ScriptedCommandRunner::success(R"({"runners": []})"),
                     GitHubError::other("Incomplete runner list from GitHub"), GitHubError::other("Invalid token JSON")},
         FailureCase{"empty output", ScriptedCommandRunner::success(""), GitHubError::other("Invalid JSON from GitHub"),
-                    GitHubError::other("Invalid token JSON")}));
+                    GitHubError::other("Invalid token JSON")}),
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 TEST_F(LiveGitHubClientTest, TokensAreHandedBackUnchanged)
 {

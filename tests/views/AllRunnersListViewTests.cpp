@@ -1,6 +1,7 @@
 #include "PopoverFixture.h"
 #include "views/AllRunnersListView.h"
 #include "views/widgets/Decorations.h"
+#include "TableCases.h"
 
 namespace corvane {
 namespace {
@@ -18,6 +19,7 @@ struct RowCase {
     std::vector<const char*> controls; // "start", "clean", "actions"
     bool size;
 };
+CORVANE_TABLE_CASE_PRINTS(RowCase, row.name)
 
 RunnerSetup setup(const char* name, State state)
 {
@@ -66,7 +68,7 @@ TEST_P(AllRunnersRows, ShowMarkStatusControlsAndSize)
     vm().setScreen(PopoverViewModel::Screen::allRunners());
     testing::settle();
 
-    EXPECT_EQ(text("allRunners.title"), "All 1 runners");
+    EXPECT_EQ(text("allRunners.title"), "1 runner");
     auto* mark = find<ui::Swatch>("allRunners.mark." + id);
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(AllRunnersListView::statusMark(machine.snapshot(row.runner.name)), row.mark);

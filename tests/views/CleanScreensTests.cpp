@@ -138,12 +138,14 @@ TEST_F(CleanInactiveTest, SummariesCountTheTickedRunnersAndTheOldLogsChoice)
     });
     view.show();
     ASSERT_EQ(runners.size(), 4u);
-    EXPECT_EQ(testing::textOf(view, "cleanInactive.total"), "5.5 GB");
+    // The runner started by hand cannot be paused: its work files stay and are not counted.
+    EXPECT_EQ(testing::textOf(view, "cleanInactive.total"), "5.2 GB");
+    EXPECT_EQ(testing::textOf(view, "cleanInactive.bytes." + idOf("hand")), "0 MB");
     EXPECT_EQ(testing::textOf(view, "cleanInactive.summary"), "4 runners · work files only, old logs kept · Can't be undone");
     EXPECT_EQ(testing::textOf(view, "cleanInactive.oldLogsBytes"), "+700 MB");
 
     tick(view, "cleanInactive.includeOldLogs");
-    EXPECT_EQ(testing::textOf(view, "cleanInactive.total"), "6.2 GB");
+    EXPECT_EQ(testing::textOf(view, "cleanInactive.total"), "5.9 GB");
     EXPECT_EQ(testing::textOf(view, "cleanInactive.bytes." + idOf("big")), "4.5 GB");
     EXPECT_EQ(testing::textOf(view, "cleanInactive.summary"), "4 runners · work files and old logs · Can't be undone");
     EXPECT_EQ(testing::textOf(view, "cleanInactive.oldLogsBytes"), "+700 MB");

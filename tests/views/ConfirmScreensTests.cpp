@@ -8,6 +8,7 @@
 #include "views/screens/ServiceActionConfirmView.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Toggles.h"
+#include "TableCases.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -41,6 +42,7 @@ struct ServiceCase {
     const char* warning; // "" when none
     ui::Tone tint;
 };
+CORVANE_TABLE_CASE_PRINTS(ServiceCase, row.name)
 
 class ServiceActionCases : public ConfirmScreensTest, public ::testing::WithParamInterface<ServiceCase> {};
 
@@ -168,6 +170,7 @@ struct KeyCase {
     int cancels;
     int confirms;
 };
+CORVANE_TABLE_CASE_PRINTS(KeyCase, row.name)
 
 std::unique_ptr<ConfirmationScreen> cleanOne(const RunnerSnapshot& r, std::function<void()> c, std::function<void()> f)
 {

@@ -2,6 +2,7 @@
 #include "ViewTestSupport.h"
 #include "views/MenuBarLabel.h"
 #include "views/widgets/Glyphs.h"
+#include "TableCases.h"
 
 #include <QSignalSpy>
 
@@ -22,6 +23,7 @@ struct LabelCase {
     int count;
     const char* spoken;
 };
+CORVANE_TABLE_CASE_PRINTS(LabelCase, row.name)
 
 class MenuBarLabelCases : public ::testing::TestWithParam<LabelCase> {};
 
@@ -105,6 +107,81 @@ TEST(MenuBarGlyphTint, PaintsTheGlyphInTheTintAndLeavesTransparentPixelsTranspar
         EXPECT_GT(transparent, 50) << name;
     }
 }
+
+TEST(GlyphTint, ATranslucentTintComesOutAtItsOwnAlphaTimesTheGlyphsCoverage)
+{
+    const QImage plain = ui::Glyphs::image("chevron.right", QSize(11, 11), 2);
+    ASSERT_FALSE(plain.isNull());
+    const QColor grey(0x80, 0x80, 0x80, 77);
+    const QImage tinted = ui::Glyphs::tinted(plain, grey).convertToFormat(QImage::Format_ARGB32);
+    int checked = 0;
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) {
+            const int coverage = qAlpha(plain.pixel(x, y));
+            const QColor after = QColor::fromRgba(tinted.pixel(x, y));
+            ASSERT_NEAR(after.alpha(), coverage * 77 / 255, 1) << x << "," << y;
+            if (coverage == 255) {
+                ++checked;
+                ASSERT_NEAR(after.red(), 0x80, 2) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(checked, 10);
+}
+
+// The tray icon at each size trays ask for: the busy count's digits stand tall and dark on their
+// badge, and the red "needs you" mark touches no pixel of the glyph.
+class TrayIconSizes : public ::testing::TestWithParam<int> {};
+
+int distance(QRgb a, const QColor& b)
+{
+    return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue());
+}
+
+TEST_P(TrayIconSizes, CountAndNeedsYouMarkReadAtThisSize)
+{
+    const int pixels = GetParam();
+    const MenuBarStatus status(3, true);
+    const QImage icon = MenuBarLabel::trayImage(status, pixels).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(icon.size(), QSize(pixels, pixels));
+    const QColor red = ui::color(ui::Tone::red, ui::lightPalette());
+    const QColor tint = MenuBarLabel::tint(status);
+    enum Kind { none, glyph, mark, digit };
+    const auto kindAt = [&](int x, int y) {
+        const QRgb p = icon.pixel(x, y);
+        if (qAlpha(p) < 128)
+            return none;
+        if (qRed(p) + qGreen(p) + qBlue(p) < 150)
+            return digit;
+        // Anti-aliased digit edges on the orange badge come out a dark orange, not a bright red.
+        return qRed(p) > 180 && distance(p, red) < distance(p, tint) ? mark : glyph;
+    };
+    int top = pixels, bottom = -1, markPixels = 0;
+    for (int y = 0; y < pixels; ++y) {
+        for (int x = 0; x < pixels; ++x) {
+            const Kind kind = kindAt(x, y);
+            if (kind == digit) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+            if (kind != mark)
+                continue;
+            ++markPixels;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (QRect(0, 0, pixels, pixels).contains(x + dx, y + dy)) {
+                        ASSERT_NE(kindAt(x + dx, y + dy), glyph) << "mark touches the glyph at " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GE(bottom - top + 1, pixels * 0.4) << "digit height";
+    EXPECT_GE(markPixels, pixels * pixels / 20) << "mark size";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tray, TrayIconSizes, ::testing::Values(16, 22, 24),
+                         [](const auto& testCase) { return std::to_string(testCase.param) + "px"; });
 
 TEST(MenuBarLabelChanges, FollowsTheCoordinatorsRunners)
 {

@@ -7,6 +7,7 @@
 #include "views/screens/RemoveConfirmView.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/TextView.h"
+#include "TableCases.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -64,6 +65,7 @@ struct BusyCase {
     int titleSize;
     const char* subtitle; // "" when there is none
 };
+CORVANE_TABLE_CASE_PRINTS(BusyCase, row.name)
 
 class BusySectionCases : public testing::PopoverFixture, public ::testing::WithParamInterface<BusyCase> {};
 
@@ -289,6 +291,7 @@ struct BannerCase {
     const char* action; // "" for none
     bool checkAgain;
 };
+CORVANE_TABLE_CASE_PRINTS(BannerCase, row.name)
 
 class GitHubBannerCases : public testing::PopoverFixture, public ::testing::WithParamInterface<BannerCase> {};
 

@@ -2,6 +2,7 @@
 // window stays inside the screen's available area and the content beyond it scrolls.
 #include "PopoverFixture.h"
 #include "PopoverWindow.h"
+#include "TableCases.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -48,6 +49,7 @@ struct FitCase {
     bool allRunnersList; // else the main popover
     bool scrolls;
 };
+CORVANE_TABLE_CASE_PRINTS(FitCase, row.name)
 
 class PopoverWindowFit : public ::testing::TestWithParam<FitCase> {
 protected:

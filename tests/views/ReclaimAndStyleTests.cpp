@@ -1,5 +1,6 @@
 #include "views/popover/ReclaimBar.h"
 #include "views/widgets/ViewStyle.h"
+#include "TableCases.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@ struct SegmentCase {
     double width;
     std::vector<std::pair<double, double>> segments; // x, width
 };
+CORVANE_TABLE_CASE_PRINTS(SegmentCase, row.name)
 
 class ReclaimBarSegments : public ::testing::TestWithParam<SegmentCase> {};
 
@@ -25,14 +27,16 @@ TEST_P(ReclaimBarSegments, ShareTheWidthTwoPointsApartAndKeepEveryRunnerVisible)
         EXPECT_DOUBLE_EQ(segments[i].width(), row.segments[i].second) << i;
         EXPECT_DOUBLE_EQ(segments[i].height(), 8) << i;
     }
+    EXPECT_LE(segments.back().right(), row.width) << "the bar ends within its width";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reclaim, ReclaimBarSegments,
-    ::testing::Values(SegmentCase{"Halves", {500, 500}, 300, {{0, 148}, {150, 148}}},
-                      // A tiny share still gets 4 points.
-                      SegmentCase{"TinyShare", {999'000, 1'000}, 300, {{0, 297.7}, {299.7, 4}}},
-                      SegmentCase{"NothingMeasured", {0}, 300, {{0, 4}}}),
+    ::testing::Values(SegmentCase{"Halves", {500, 500}, 300, {{0, 149}, {151, 149}}},
+                      // A tiny share at the end still shows 4 points beside the bar's rounded end.
+                      SegmentCase{"TinyShare", {999'000, 1'000}, 300, {{0, 290}, {292, 8}}},
+                      SegmentCase{"TinySharesInside", {1'000'000, 1, 1, 1}, 300, {{0, 278}, {280, 4}, {286, 4}, {292, 8}}},
+                      SegmentCase{"NothingMeasured", {0}, 300, {{0, 12}}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ReclaimBarColors, TwentyColoursRepeatAndADroppedRunnerIsOrange)

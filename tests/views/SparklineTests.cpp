@@ -1,4 +1,5 @@
 #include "views/CPUSparklineView.h"
+#include "TableCases.h"
 
 #include <QImage>
 
@@ -17,6 +18,7 @@ struct PointsCase {
     double scale;
     std::vector<QPointF> points;
 };
+CORVANE_TABLE_CASE_PRINTS(PointsCase, row.name)
 
 class SparklinePoints : public ::testing::TestWithParam<PointsCase> {};
 

@@ -6,6 +6,7 @@
 #include "views/tooltip/RunnerTooltipOverlay.h"
 #include "views/tooltip/RunnerTooltipState.h"
 #include "views/widgets/Toggles.h"
+#include "TableCases.h"
 
 #include <QEnterEvent>
 #include <QSignalSpy>
@@ -34,6 +35,7 @@ struct StateCase {
     const char* name;
     std::vector<Step> steps;
 };
+CORVANE_TABLE_CASE_PRINTS(StateCase, row.name)
 
 std::string text(const RunnerTooltipState::OptionalID& id) { return id ? id->toStdString() : ""; }
 
@@ -102,6 +104,7 @@ struct PlacementCase {
     QRectF target;
     QPointF center;
 };
+CORVANE_TABLE_CASE_PRINTS(PlacementCase, row.name)
 
 class BubblePlacement : public ::testing::TestWithParam<PlacementCase> {};
 

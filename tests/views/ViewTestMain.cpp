@@ -9,7 +9,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    QApplication::setPalette(corvane::ui::lightPalette());
+    corvane::ui::applyAppearance(corvane::ui::Appearance::light);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

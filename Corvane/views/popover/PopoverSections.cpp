@@ -3,6 +3,7 @@
 #include "views/popover/PopoverSections.h"
 
 #include "state/DisplayText.h"
+#include "state/RunnerStatusText.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/Decorations.h"
@@ -174,8 +175,11 @@ QWidget* droppedRunnersSection(PopoverViewModel& viewModel)
     title->setObjectName(QStringLiteral("popover.unregisteredTitle"));
     header->addWidget(title, 1);
     card->stack()->addLayout(header);
-    for (const RunnerSnapshot& runner : dropped)
-        card->stack()->addWidget(droppedRunnerRow(viewModel, runner));
+    for (std::size_t index = 0; index < dropped.size(); ++index) {
+        if (index > 0)
+            card->stack()->addWidget(new ui::Divider);
+        card->stack()->addWidget(droppedRunnerRow(viewModel, dropped[index]));
+    }
     return card;
 }
 
@@ -215,7 +219,7 @@ QWidget* footer(PopoverViewModel& viewModel)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 0, 4, 0);
     layout->setSpacing(8);
-    auto* all = new Button(QStringLiteral("All %1 runners ›").arg(viewModel.runners().size()), Button::Kind::plain,
+    auto* all = new Button(QString::fromStdString(RunnerStatusText::allRunnersTitle(viewModel.runners().size()) + " ›"), Button::Kind::plain,
                            Button::Size::regular, Tone::accent);
     all->setTextStyle(ui::textFont(13, QFont::Medium), Tone::accent);
     all->setObjectName(QStringLiteral("popover.allRunnersButton"));

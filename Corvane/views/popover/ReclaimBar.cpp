@@ -53,18 +53,52 @@ std::int64_t ReclaimBar::reclaimableBytes(const RunnerSnapshot& runner)
 
 std::vector<QRectF> ReclaimBar::segments(const std::vector<std::int64_t>& bytes, double width)
 {
-    std::int64_t total = 0;
-    for (std::int64_t value : bytes)
-        total += value;
-    const double divisor = static_cast<double>(std::max<std::int64_t>(total, 1));
+    const std::vector<double> widths = segmentWidths(bytes, width);
     std::vector<QRectF> result;
     double x = 0;
-    for (std::int64_t value : bytes) {
-        const double segmentWidth = std::max(width * static_cast<double>(value) / divisor - segmentGap, minimumSegmentWidth);
+    for (double segmentWidth : widths) {
         result.emplace_back(x, 0, segmentWidth, height);
         x += segmentWidth + segmentGap;
     }
     return result;
+}
+
+std::vector<double> ReclaimBar::segmentWidths(const std::vector<std::int64_t>& bytes, double width)
+{
+    const std::size_t count = bytes.size();
+    // The bar's rounded ends take half its height from the first and the last segment.
+    std::vector<double> least(count, minimumSegmentWidth);
+    if (count > 0) {
+        least.front() += height / 2.0;
+        least.back() += height / 2.0;
+    }
+    const double available = width - segmentGap * static_cast<double>(count > 0 ? count - 1 : 0);
+    // Segments below their least width take it; the others share what is left by their bytes,
+    // until no share falls below its least width.
+    std::vector<bool> atLeast(count, false);
+    for (bool changed = true; changed;) {
+        changed = false;
+        double shared = available;
+        std::int64_t sharedBytes = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            atLeast[i] ? shared -= least[i] : sharedBytes += bytes[i];
+        for (std::size_t i = 0; i < count && sharedBytes > 0; ++i) {
+            if (!atLeast[i] && shared * static_cast<double>(bytes[i]) / static_cast<double>(sharedBytes) < least[i]) {
+                atLeast[i] = true;
+                changed = true;
+            }
+        }
+        if (sharedBytes == 0)
+            std::fill(atLeast.begin(), atLeast.end(), true);
+    }
+    double shared = available;
+    std::int64_t sharedBytes = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        atLeast[i] ? shared -= least[i] : sharedBytes += bytes[i];
+    std::vector<double> widths;
+    for (std::size_t i = 0; i < count; ++i)
+        widths.push_back(atLeast[i] ? least[i] : shared * static_cast<double>(bytes[i]) / static_cast<double>(sharedBytes));
+    return widths;
 }
 
 void ReclaimBar::resizeEvent(QResizeEvent*)

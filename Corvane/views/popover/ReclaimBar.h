@@ -28,7 +28,9 @@ public:
     static QColor colorOf(const RunnerSnapshot& runner, std::size_t position, const QPalette& palette);
     // The reclaimable bytes of one runner: its five cleanable sections, 0 when never measured.
     static std::int64_t reclaimableBytes(const RunnerSnapshot& runner);
-    // Segment rectangles across `width`: max(width × bytes ÷ max(total, 1) − 2, 4) wide, 2 apart.
+    // Segment rectangles filling `width`, 2 apart: each runner's share of the width less the gaps,
+    // and never below 4 points of full height (the first and the last also give the bar's rounded
+    // ends their room), so every runner stays visible.
     static std::vector<QRectF> segments(const std::vector<std::int64_t>& bytes, double width);
 
     const std::vector<QWidget*>& segmentAreas() const { return areas_; }
@@ -38,6 +40,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static std::vector<double> segmentWidths(const std::vector<std::int64_t>& bytes, double width);
+
     std::vector<RunnerSnapshot> runners_;
     std::vector<std::int64_t> bytes_;
     // Invisible areas over the segments that give each its tooltip.

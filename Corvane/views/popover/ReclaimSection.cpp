@@ -2,6 +2,7 @@
 #include "views/popover/PopoverSections.h"
 
 #include "state/RunnerFormatting.h"
+#include "state/RunnerOffers.h"
 #include "views/popover/ReclaimBar.h"
 #include "views/tooltip/DiskAgeTooltip.h"
 #include "views/widgets/Button.h"
@@ -48,6 +49,22 @@ QWidget* legendEntry(QWidget* swatch, QWidget* name, QWidget* figure)
     return entry;
 }
 
+// Gigabytes with one decimal and their unit; nothing for what rounds to "0.0".
+QString legendFigure(std::int64_t bytes)
+{
+    const std::string number = RunnerFormatting::formatGigabytesNumber(bytes);
+    return number == "0.0" ? QString() : QString::fromStdString(number + " GB");
+}
+
+// What the clean screen frees with its choices as they open (every runner, old logs kept).
+std::int64_t reviewedCleanBytes(const PopoverViewModel::RunnerList& runners)
+{
+    std::int64_t total = 0;
+    for (const RunnerSnapshot& runner : runners)
+        total += RunnerOffers::inactiveCleanFreedBytes(runner, false);
+    return total;
+}
+
 QGridLayout* legendGrid()
 {
     auto* grid = new QGridLayout;
@@ -67,8 +84,7 @@ QWidget* legend(const PopoverViewModel::RunnerList& runners, PopoverViewModel& v
     for (std::size_t index = 0; index < runners.size(); ++index) {
         const RunnerSnapshot& runner = runners[index];
         const QString name = ui::displayName(runner);
-        auto* figure = new TextView(QString::fromStdString(RunnerFormatting::formatGigabytesNumber(ReclaimBar::reclaimableBytes(runner))),
-                                    ui::textFont(12), Tone::secondary);
+        auto* figure = new TextView(legendFigure(ReclaimBar::reclaimableBytes(runner)), ui::textFont(12), Tone::secondary);
         QWidget* entry = legendEntry(new ui::Swatch(ui::Swatch::Shape::roundedSquare, ReclaimBar::colorOf(runner, index, palette), 8),
                                      new TextView(name, ui::textFont(12), Tone::primary, TextView::Layout::truncateMiddle), figure);
         entry->setObjectName(QStringLiteral("popover.legend.") + QString::fromStdString(runner.id));
@@ -111,7 +127,8 @@ QWidget* reclaimSection(PopoverViewModel& viewModel)
     card->stack()->addWidget(totalView);
     card->stack()->addWidget(new ReclaimBar(runners, viewModel));
     card->stack()->addWidget(legend(runners, viewModel, card->palette()));
-    auto* review = new ui::Button(QStringLiteral("Review and clean ") + totalText, ui::Button::Kind::bordered,
+    const QString reviewed = QString::fromStdString(RunnerFormatting::formatSize(reviewedCleanBytes(runners)));
+    auto* review = new ui::Button(QStringLiteral("Review and clean ") + reviewed, ui::Button::Kind::bordered,
                                   ui::Button::Size::large);
     review->setFullWidth(true);
     review->setObjectName(QStringLiteral("popover.reviewAndClean"));

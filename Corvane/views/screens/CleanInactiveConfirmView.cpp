@@ -1,6 +1,7 @@
 #include "views/screens/CleanInactiveConfirmView.h"
 
 #include "state/RunnerCleanBytes.h"
+#include "state/RunnerOffers.h"
 #include "state/RunnerStatusText.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
@@ -116,11 +117,11 @@ void CleanInactiveConfirmView::refresh()
     std::int64_t freed = 0;
     std::int64_t oldLogs = 0;
     for (const RunnerSnapshot& runner : selected) {
-        freed += RunnerCleanBytes::inactiveCleanBytes(runner, includeOldLogs_);
+        freed += RunnerOffers::inactiveCleanFreedBytes(runner, includeOldLogs_);
         oldLogs += RunnerCleanBytes::sectionBytes(runner, CleanupSection::oldLogs);
     }
     for (std::size_t index = 0; index < rowBytes_.size(); ++index)
-        rowBytes_[index]->setText(sizeText(RunnerCleanBytes::inactiveCleanBytes(runners_[index], includeOldLogs_)));
+        rowBytes_[index]->setText(sizeText(RunnerOffers::inactiveCleanFreedBytes(runners_[index], includeOldLogs_)));
     oldLogsBytes_->setText(QStringLiteral("+") + sizeText(oldLogs));
     showTotals(freed, summary(selected.size(), includeOldLogs_), !selected.empty());
 }

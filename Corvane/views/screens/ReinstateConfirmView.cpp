@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QStyle>
 
 namespace corvane {
 namespace {
@@ -59,8 +60,8 @@ QWidget* ReinstateConfirmView::detailsCard(const std::string& labelsText, std::f
     labels_->setPlaceholderText(QStringLiteral("Labels"));
     labels_->setAccessibleName(QStringLiteral("Labels"));
     labels_->setFont(ui::monospacedFont(12));
-    labels_->setFrame(false);
-    labels_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; padding: 0; }"));
+    // A framed field on the base colour, so it reads as editable; the style draws it from the palette.
+    labels_->setFrame(true);
     labels_->setCursorPosition(0); // show the start of a long list
     connect(labels_, &QLineEdit::textEdited, this, [onEdited](const QString& text) {
         if (onEdited)
@@ -72,18 +73,20 @@ QWidget* ReinstateConfirmView::detailsCard(const std::string& labelsText, std::f
     card->stack()->addWidget(new ui::Divider);
     card->stack()->addWidget(detailRow(QStringLiteral("Name"), monospacedValue(ui::displayName(runner_).toStdString()), 0));
     card->stack()->addWidget(new ui::Divider);
-    card->stack()->addWidget(detailRow(QStringLiteral("Labels"), labels_, 8));
+    // The field's text, inside its frame and margin, lines up with the values above it.
+    const int textInset = labels_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, labels_) + 2;
+    card->stack()->addWidget(detailRow(QStringLiteral("Labels"), labels_, 8, textInset));
     card->stack()->addWidget(new ui::Divider);
     card->stack()->addWidget(detailRow(QStringLiteral("Folder"), folder, 0));
     return card;
 }
 
-QWidget* ReinstateConfirmView::detailRow(const QString& label, QWidget* value, int extraPadding) const
+QWidget* ReinstateConfirmView::detailRow(const QString& label, QWidget* value, int extraPadding, int valueInset) const
 {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(14, 8 + extraPadding / 2, 14, 8 + extraPadding / 2);
-    layout->setSpacing(10);
+    layout->setContentsMargins(14, 8 + extraPadding / 2, 14 - valueInset, 8 + extraPadding / 2);
+    layout->setSpacing(10 - valueInset);
     auto* caption = new TextView(label, ui::textFont(13), Tone::secondary);
     caption->setFixedWidth(labelColumnWidth);
     layout->addWidget(caption);

@@ -25,7 +25,7 @@ public:
 
 private:
     QWidget* detailsCard(const std::string& labelsText, std::function<void(std::string)> onLabelsTextEdited);
-    QWidget* detailRow(const QString& label, QWidget* value, int extraPadding) const;
+    QWidget* detailRow(const QString& label, QWidget* value, int extraPadding, int valueInset = 0) const;
     QWidget* whatHappensCard() const;
     void refresh() override;
 

@@ -96,7 +96,7 @@ QColor Button::fillColor() const
     const QPalette& colors = palette();
     double boost = isDown() ? 1.35 : (underMouse() ? 1.15 : 1.0);
     if (kind_ == Kind::prominent) {
-        QColor fill = color(tint_, colors);
+        QColor fill = legibleFill(color(tint_, colors), Qt::white);
         return isDown() ? fill.darker(115) : (underMouse() ? fill.lighter(108) : fill);
     }
     if (kind_ == Kind::bordered)
@@ -108,9 +108,9 @@ QColor Button::textColor() const
 {
     if (kind_ == Kind::prominent)
         return Qt::white;
-    if (kind_ == Kind::bordered)
-        return color(tint_, palette());
-    return color(textTone_, palette());
+    const double ratio = text().isEmpty() ? glyphContrast : textContrast;
+    const QColor ground = composite(fillColor(), palette().color(QPalette::Window));
+    return legible(color(kind_ == Kind::bordered ? tint_ : textTone_, palette()), ground, palette(), ratio);
 }
 
 void Button::paintEvent(QPaintEvent*)

@@ -30,7 +30,8 @@ GlyphView::GlyphView(const QString& name, Tone tone, int pointSize, QWidget* par
 void GlyphView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), Glyphs::tintedImage(name_, size(), color(tone_, palette()), devicePixelRatioF()));
+    const QColor ink = legible(color(tone_, palette()), palette(), glyphContrast);
+    painter.drawImage(QPointF(0, 0), Glyphs::tintedImage(name_, size(), ink, devicePixelRatioF()));
 }
 
 Spinner::Spinner(QWidget* parent) : QWidget(parent)
@@ -131,7 +132,8 @@ void StepBadge::paintEvent(QPaintEvent*)
     painter.setBrush(color(Tone::primary, 8, palette()));
     painter.drawEllipse(QRectF(rect()));
     painter.setFont(textFont(11, QFont::Bold));
-    painter.setPen(color(Tone::secondary, palette()));
+    const QColor ground = composite(color(Tone::primary, 8, palette()), palette().color(QPalette::Window));
+    painter.setPen(legible(color(Tone::secondary, palette()), ground, palette()));
     painter.drawText(rect(), Qt::AlignCenter, QString::number(number_));
 }
 

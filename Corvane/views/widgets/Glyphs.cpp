@@ -42,9 +42,11 @@ QImage image(const QString& name, QSize size, qreal devicePixelRatio)
 
 QImage tinted(const QImage& image, const QColor& tint)
 {
+    // Source-in keeps the glyph's coverage as a mask and the tint's own colour and alpha, so a
+    // translucent tint comes out translucent (source-atop over the black glyph stayed near-black).
     QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&result);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(QRect(QPoint(0, 0), result.size() / result.devicePixelRatio()), tint);
     return result;
 }

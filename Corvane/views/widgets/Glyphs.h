@@ -13,7 +13,8 @@ namespace corvane::ui::Glyphs {
 
 // The named glyph drawn at `size` points; a null image when there is no such glyph.
 QImage image(const QString& name, QSize size, qreal devicePixelRatio = 1);
-// Paints `tint` over the opaque pixels of `image` (source-atop), leaving transparent pixels transparent.
+// `image`'s coverage filled with `tint`: each pixel the tint at its own alpha times the glyph's;
+// transparent pixels stay transparent.
 QImage tinted(const QImage& image, const QColor& tint);
 // Both of the above.
 QImage tintedImage(const QString& name, QSize size, const QColor& tint, qreal devicePixelRatio = 1);

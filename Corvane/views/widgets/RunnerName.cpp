@@ -16,7 +16,8 @@ QString displayName(const RunnerSnapshot& runner)
 TextView* runnerName(const RunnerSnapshot& runner, int pointSize, const QString& tooltipPrefix, bool allowTap)
 {
     const QString name = displayName(runner);
-    auto* view = new TextView(name, textFont(pointSize, QFont::DemiBold), Tone::primary, TextView::Layout::truncateMiddle);
+    // Cut at the end when it must be: the full name is in the tooltip.
+    auto* view = new TextView(name, textFont(pointSize, QFont::DemiBold), Tone::primary, TextView::Layout::truncateTail);
     attachRunnerTooltip(view, name, tooltipPrefix + QString::fromStdString(runner.id), allowTap);
     return view;
 }

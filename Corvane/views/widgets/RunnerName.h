@@ -16,7 +16,7 @@ class TextView;
 // other controls are shown escaped, so a name cannot forge a line of a screen).
 QString displayName(const RunnerSnapshot& runner);
 
-// A runner's name in semibold `pointSize`, on one line truncated in the middle, carrying the runner
+// A runner's name in semibold `pointSize`, on one line truncated at the end, carrying the runner
 // tooltip: the name as its text, `tooltipPrefix` and the runner's id as its identifier.
 TextView* runnerName(const RunnerSnapshot& runner, int pointSize, const QString& tooltipPrefix, bool allowTap);
 

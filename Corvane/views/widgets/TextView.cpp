@@ -2,10 +2,53 @@
 
 #include <QPainter>
 
+#include <vector>
+
 namespace corvane::ui {
 namespace {
 
 constexpr int wrappedPreferredWidth = 320;
+
+// The longest tail of a sentence, or of a part between " · ", whose words stay on one line.
+constexpr int keptTailLength = 18;
+constexpr QChar noBreakSpace(0x00A0);
+
+// A wrapped text never strands the last word or two of a sentence or part on a line of their own:
+// "Can't be undone", "from this Mac" and "until it is back." stay together.
+QString keptTogether(QString text)
+{
+    static const QString separator = QStringLiteral(" · ");
+    std::vector<qsizetype> ends;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool sentenceEnd = text[i] == QLatin1Char('.') && (i + 1 == text.size() || text[i + 1] == QLatin1Char(' '));
+        if (sentenceEnd || text.mid(i + 1, separator.size()) == separator)
+            ends.push_back(i + 1);
+    }
+    ends.push_back(text.size());
+    qsizetype partStart = 0;
+    for (qsizetype end : ends) {
+        // The tail begins after the first space from which the rest fits; its inner spaces hold.
+        qsizetype tailStart = -1;
+        for (qsizetype space = text.lastIndexOf(QLatin1Char(' '), end - 1); space > partStart && end - space <= keptTailLength;
+             space = text.lastIndexOf(QLatin1Char(' '), space - 1)) {
+            if (text.mid(space - 1, separator.size()) == separator || text.mid(space, separator.size()) == separator)
+                break;
+            tailStart = space;
+        }
+        for (qsizetype i = tailStart + 1; tailStart >= 0 && i < end; ++i)
+            if (text[i] == QLatin1Char(' '))
+                text[i] = noBreakSpace;
+        partStart = end;
+    }
+    return text;
+}
+
+// Large text (24 pixels, or 19 bold) may stand out less than body text.
+double textContrastFor(const QFont& font)
+{
+    const bool large = font.pixelSize() >= 24 || (font.pixelSize() >= 19 && font.weight() >= QFont::DemiBold);
+    return large ? glyphContrast : textContrast;
+}
 
 } // namespace
 
@@ -61,8 +104,9 @@ QString TextView::displayedText() const
         return metrics.elidedText(text_, Qt::ElideMiddle, contentsRect().width());
     case Layout::truncateTail:
         return metrics.elidedText(text_, Qt::ElideRight, contentsRect().width());
-    case Layout::oneLine:
     case Layout::wrapped:
+        return keptTogether(text_);
+    case Layout::oneLine:
         break;
     }
     return text_;
@@ -98,14 +142,14 @@ int TextView::heightForWidth(int width) const
     if (layout_ != Layout::wrapped)
         return metrics.height() + vertical;
     const int textWidth = std::max(width - margins.left() - margins.right(), 1);
-    return metrics.boundingRect(QRect(0, 0, textWidth, 100000), textFlags(), text_).height() + vertical;
+    return metrics.boundingRect(QRect(0, 0, textWidth, 100000), textFlags(), displayedText()).height() + vertical;
 }
 
 void TextView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setFont(font());
-    painter.setPen(color(tone_, tonePercent_, palette()));
+    painter.setPen(legible(color(tone_, tonePercent_, palette()), palette(), textContrastFor(font())));
     painter.drawText(contentsRect(), textFlags(), displayedText());
 }
 

@@ -1,6 +1,12 @@
 #include "views/widgets/ViewStyle.h"
 
+#include <QApplication>
 #include <QFontDatabase>
+#include <QStyle>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
 
 namespace corvane::ui {
 namespace {
@@ -16,6 +22,9 @@ constexpr SystemColor orange{0xF08C00, 0xFF9F0A};
 constexpr SystemColor red{0xE5342B, 0xFF453A};
 constexpr SystemColor grey{0x8E8E93, 0x98989D};
 
+// Each adjustment changes a colour by a few percent; this many reach black or white from any.
+constexpr int maxAdjustments = 60;
+
 QColor pick(const SystemColor& system, const QPalette& palette)
 {
     return QColor::fromRgb(isDark(palette) ? system.dark : system.light);
@@ -27,7 +36,56 @@ QColor faded(QColor base, double opacity)
     return base;
 }
 
+double linear(double channel)
+{
+    return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& c)
+{
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
 } // namespace
+
+QColor composite(const QColor& ink, const QColor& ground)
+{
+    const double a = ink.alphaF();
+    return QColor::fromRgbF(static_cast<float>(ink.redF() * a + ground.redF() * (1 - a)),
+                            static_cast<float>(ink.greenF() * a + ground.greenF() * (1 - a)),
+                            static_cast<float>(ink.blueF() * a + ground.blueF() * (1 - a)));
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+QColor legible(QColor ink, const QPalette& palette, double ratio)
+{
+    return legible(ink, palette.color(QPalette::Window), palette, ratio);
+}
+
+QColor legible(QColor ink, const QColor& ground, const QPalette& palette, double ratio)
+{
+    const bool dark = isDark(palette);
+    for (int step = 0; step < maxAdjustments && contrastRatio(composite(ink, ground), ground) < ratio; ++step) {
+        if (ink.alphaF() < 1)
+            ink.setAlphaF(std::min(1.0f, ink.alphaF() + 0.04f));
+        else
+            ink = dark ? ink.lighter(106) : ink.darker(106);
+    }
+    return ink;
+}
+
+QColor legibleFill(QColor fill, const QColor& text, double ratio)
+{
+    for (int step = 0; step < maxAdjustments && contrastRatio(fill, text) < ratio; ++step)
+        fill = fill.darker(104);
+    return fill;
+}
 
 bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
 
@@ -80,34 +138,46 @@ QFont monospacedFont(int pointSize)
 
 QPalette lightPalette()
 {
-    QPalette palette(QColor(0xECECEC));
-    palette.setColor(QPalette::Window, QColor(0xF2F2F4));
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::WindowText, QColor(0x1D1D1F));
-    palette.setColor(QPalette::Text, QColor(0x1D1D1F));
-    palette.setColor(QPalette::ButtonText, QColor(0x1D1D1F));
-    palette.setColor(QPalette::PlaceholderText, QColor(0x1D1D1F).lighter(300));
-    palette.setColor(QPalette::Highlight, QColor::fromRgb(blue.light));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::ToolTipBase, QColor(0xFBFBFB));
-    palette.setColor(QPalette::ToolTipText, QColor(0x1D1D1F));
-    return palette;
+    QPalette colors(QColor(0xECECEC));
+    colors.setColor(QPalette::Window, QColor(0xF2F2F4));
+    colors.setColor(QPalette::Base, Qt::white);
+    colors.setColor(QPalette::WindowText, QColor(0x1D1D1F));
+    colors.setColor(QPalette::Text, QColor(0x1D1D1F));
+    colors.setColor(QPalette::ButtonText, QColor(0x1D1D1F));
+    colors.setColor(QPalette::PlaceholderText, QColor(0x1D1D1F).lighter(300));
+    colors.setColor(QPalette::Highlight, QColor::fromRgb(blue.light));
+    colors.setColor(QPalette::HighlightedText, Qt::white);
+    colors.setColor(QPalette::ToolTipBase, QColor(0xFBFBFB));
+    colors.setColor(QPalette::ToolTipText, QColor(0x1D1D1F));
+    return colors;
 }
 
 QPalette darkPalette()
 {
-    QPalette palette(QColor(0x3A3A3C));
-    palette.setColor(QPalette::Window, QColor(0x262628));
-    palette.setColor(QPalette::Base, QColor(0x1C1C1E));
-    palette.setColor(QPalette::WindowText, QColor(0xF2F2F7));
-    palette.setColor(QPalette::Text, QColor(0xF2F2F7));
-    palette.setColor(QPalette::ButtonText, QColor(0xF2F2F7));
-    palette.setColor(QPalette::PlaceholderText, QColor(0x8E8E93));
-    palette.setColor(QPalette::Highlight, QColor::fromRgb(blue.dark));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::ToolTipBase, QColor(0x3A3A3C));
-    palette.setColor(QPalette::ToolTipText, QColor(0xF2F2F7));
-    return palette;
+    QPalette colors(QColor(0x3A3A3C));
+    colors.setColor(QPalette::Window, QColor(0x262628));
+    colors.setColor(QPalette::Base, QColor(0x1C1C1E));
+    colors.setColor(QPalette::WindowText, QColor(0xF2F2F7));
+    colors.setColor(QPalette::Text, QColor(0xF2F2F7));
+    colors.setColor(QPalette::ButtonText, QColor(0xF2F2F7));
+    colors.setColor(QPalette::PlaceholderText, QColor(0x8E8E93));
+    colors.setColor(QPalette::Highlight, QColor::fromRgb(blue.dark));
+    colors.setColor(QPalette::HighlightedText, Qt::white);
+    colors.setColor(QPalette::ToolTipBase, QColor(0x3A3A3C));
+    colors.setColor(QPalette::ToolTipText, QColor(0xF2F2F7));
+    return colors;
+}
+
+QPalette paletteFor(Appearance appearance) { return appearance == Appearance::dark ? darkPalette() : lightPalette(); }
+
+void applyAppearance(Appearance appearance)
+{
+    // One style everywhere: the desktop's own style would draw scroll bars and menus its way.
+    if (QApplication::style()->name() != QLatin1String("fusion"))
+        QApplication::setStyle(QStringLiteral("Fusion"));
+    const QPalette colors = paletteFor(appearance);
+    QApplication::setPalette(colors);
+    QToolTip::setPalette(colors);
 }
 
 } // namespace corvane::ui

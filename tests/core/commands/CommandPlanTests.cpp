@@ -1,4 +1,5 @@
 #include "commands/CommandPlan.h"
+#include "TableCases.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "A=<redacted> B=<redacted> /usr/bin/gh api -H 'X-GitHub-Api-Version: 2022-11-28' '' 'it'\\''s' "
                      "(time-out 20 s)"},
         DescribeCase{{"/Users/dev/my runners/svc.sh", {"install"}, {}, "/Users/dev/my runners", 0.5},
-                     "'/Users/dev/my runners/svc.sh' install (in '/Users/dev/my runners') (time-out 0.5 s)"}));
+                     "'/Users/dev/my runners/svc.sh' install (in '/Users/dev/my runners') (time-out 0.5 s)"}),
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 } // namespace
 } // namespace corvane

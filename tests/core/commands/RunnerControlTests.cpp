@@ -1,4 +1,5 @@
 #include "commands/RunnerControl.h"
+#include "TableCases.h"
 
 #include "filesystem/RunnerCoreError.h"
 
@@ -93,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "--replace"},
                   {{"ACTIONS_RUNNER_INPUT_TOKEN", token}},
                   root,
-                  60}}));
+                  60}}),
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 struct InvalidCase {
     ReinstateConfig config;
@@ -140,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{config("mac-mini", {"gpu"}, "work/./sub"), "work/./sub"},
         InvalidCase{config("mac-mini", {"gpu"}, "work/"), "work/"},
         InvalidCase{config("mac-mini", {"gpu"}, "/tmp/work"), "/tmp/work"},
-        InvalidCase{config("mac-mini", {"gpu"}, ""), ""}));
+        InvalidCase{config("mac-mini", {"gpu"}, ""), ""}),
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 TEST(RunnerControl, TokenTravelsOnlyInTheEnvironment)
 {

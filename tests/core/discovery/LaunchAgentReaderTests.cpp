@@ -19,6 +19,7 @@ const std::string agents = "/Users/ada/Library/LaunchAgents";
 const std::string plistPath = agents + "/actions.runner.octo-org-build.mac-mini.plist";
 
 enum class Format { xml, binary };
+[[maybe_unused]] void PrintTo(Format format, std::ostream* out) { *out << (format == Format::xml ? "xml" : "binary"); }
 
 std::string serialised(const PlistValue& value, Format format)
 {

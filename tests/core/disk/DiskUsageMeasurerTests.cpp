@@ -1,4 +1,5 @@
 #include "disk/DiskUsageMeasurer.h"
+#include "TableCases.h"
 
 #include "filesystem/RunnerCoreError.h"
 
@@ -34,6 +35,7 @@ struct MeasureCase {
     std::string workFolderName;
     DiskUsageBreakdown expected;
 };
+CORVANE_TABLE_CASE_PRINTS(MeasureCase, row.name)
 
 DiskUsageBreakdown only(std::int64_t DiskUsageBreakdown::*field, std::int64_t bytes)
 {

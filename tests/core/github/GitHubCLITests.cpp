@@ -1,4 +1,5 @@
 #include "github/GitHubCLI.h"
+#include "TableCases.h"
 
 #include "InMemoryFileSystem.h"
 
@@ -51,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         LocateCase{"nowhere", {"/home/dev/bin/gh", "/bin/gh"}, {}, std::nullopt},
         LocateCase{"override that exists wins", {"/opt/homebrew/bin/gh", "/sim/gh"}, "/sim/gh", "/sim/gh"},
         LocateCase{"override naming no file: not installed", {"/opt/homebrew/bin/gh"}, "/sim/gh", std::nullopt},
-        LocateCase{"relative override: not installed", {"/opt/homebrew/bin/gh"}, "gh", std::nullopt}));
+        LocateCase{"relative override: not installed", {"/opt/homebrew/bin/gh"}, "gh", std::nullopt}),
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 TEST(GitHubCLI, SearchesOnlyItsOwnPlacesInOrder)
 {
@@ -114,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{GitHubCLI::removeTokenCommand(gh, slug()),
                  {"api", "-X", "POST", "--hostname", "github.com", "-H", header,
                   "repos/octo-org/build-tools/actions/runners/remove-token"},
-                 20}));
+                 20}),
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 TEST(GitHubCLI, ApiVersionHeader)
 {
@@ -176,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{1, "gh: Bad credentials (HTTP 401)", GitHubError::signedOut()},
         ClassifyCase{1, "gh: Not Found (HTTP 404)", needsAdmin},
         ClassifyCase{2, "", GitHubError::other("gh exited with 2")},
-        ClassifyCase{-15, "something else", GitHubError::other("gh exited with -15")}));
+        ClassifyCase{-15, "something else", GitHubError::other("gh exited with -15")}),
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 TEST(GitHubCLI, SignedOutNamesTheGivenHost)
 {

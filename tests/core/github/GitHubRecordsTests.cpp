@@ -1,4 +1,5 @@
 #include "github/GitHubRecords.h"
+#include "TableCases.h"
 
 #include "filesystem/RunnerCoreError.h"
 
@@ -91,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PagesCase{"firstPageOfTwo", page({1, 2}, 3), 2, false},
                       PagesCase{"totalChangedBetweenPages", page({1, 2}, 3) + page({3, 4}, 4), 4, false},
                       PagesCase{"aRunnerListedTwice", page({1, 2}, 3) + page({2}, 3), 3, false},
-                      PagesCase{"noTotal", page({1}, std::nullopt), 1, false}));
+                      PagesCase{"noTotal", page({1}, std::nullopt), 1, false}),
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 TEST(GitHubRecords, RunnerPagesRejectWhatIsNotASequenceOfLists)
 {

@@ -1,5 +1,6 @@
 #include "state/GitHubRunnerState.h"
 #include "state/LocalRunnerState.h"
+#include "TableCases.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,7 @@ struct ResolveCase {
     GitHubRunnerState::ListResult listResult;
     GitHubRunnerState expected;
 };
+CORVANE_TABLE_CASE_PRINTS(ResolveCase, row.name)
 
 class GitHubRunnerStateResolve : public ::testing::TestWithParam<ResolveCase> {};
 

@@ -101,6 +101,58 @@ TEST(RunnerStatusAndOffers, StatusTextAndOffersFollowTheAllRunnersList)
     }
 }
 
+TEST(RunnerStatusAndOffers, AJobPastTheStuckThresholdSaysSoInWords)
+{
+    struct Row {
+        const char* name;
+        double busyHours;
+        std::optional<double> thresholdHours;
+        const char* statusText;
+    };
+    const Row rows[] = {
+        {"past the threshold", 3, 2.0, "Busy · 3 h · stuck"},
+        {"under the threshold", 1, 2.0, "Busy · 1 h"},
+        {"no threshold given", 3, std::nullopt, "Busy · 3 h"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RunnerSnapshot runner = managedRunner();
+        runner.localState = LocalRunnerState::busy(testNow - std::chrono::seconds(static_cast<int>(row.busyHours * 3600)));
+        EXPECT_EQ(RunnerStatusText::allRunnersStatus(runner, testNow, row.thresholdHours), row.statusText);
+    }
+}
+
+TEST(RunnerStatusAndOffers, TheInactiveCleanSparesTheWorkFilesOfARunnerThatCannotBePaused)
+{
+    using Sections = std::set<CleanupSection>;
+    const Sections work = {CleanupSection::checkouts, CleanupSection::toolCache, CleanupSection::actionsAndTemp};
+    const Sections logs = {CleanupSection::oldLogs};
+    struct Row {
+        const char* name;
+        std::function<void(RunnerSnapshot&)> shape;
+        bool cannotBePaused;
+        Sections withoutLogs;
+    };
+    const Row rows[] = {
+        {"idle under its service", [](RunnerSnapshot&) {}, false, work},
+        {"stopped", [](RunnerSnapshot& r) { r.localState = LocalRunnerState::offline(); }, false, work},
+        {"started by hand and running", [](RunnerSnapshot& r) { r.startedByHand = true; }, true, {}},
+        {"running without a service", [](RunnerSnapshot& r) { r.launchAgentLabel.reset(); }, true, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RunnerSnapshot runner = managedRunner();
+        row.shape(runner);
+        EXPECT_EQ(RunnerOffers::cannotBePaused(runner), row.cannotBePaused);
+        EXPECT_EQ(RunnerOffers::inactiveCleanSections(runner, false), row.withoutLogs);
+        Sections withLogs = row.withoutLogs;
+        withLogs.insert(logs.begin(), logs.end());
+        EXPECT_EQ(RunnerOffers::inactiveCleanSections(runner, true), withLogs);
+    }
+    EXPECT_FALSE(RunnerOffers::worthCleaning(499'999)) << "reads 0 MB";
+    EXPECT_TRUE(RunnerOffers::worthCleaning(500'000)) << "reads 1 MB";
+}
+
 struct StateCase {
     const char* name;
     LocalRunnerState state;

@@ -3,6 +3,7 @@
 // was opened by this process and that no token reached an argument list.
 
 #include "CoordinatorOnMachine.h"
+#include "TableCases.h"
 
 #include "Allocation.h"
 #include "JsonFile.h"
@@ -331,6 +332,7 @@ struct GitHubFailureRow {
     std::string footer;
     std::optional<std::string> bannerTitle;
 };
+CORVANE_TABLE_CASE_PRINTS(GitHubFailureRow, row.name)
 
 class CoordinatorGitHubFailure : public ::testing::TestWithParam<GitHubFailureRow> {};
 

@@ -4,6 +4,7 @@
 
 #include "FaultSeams.h"
 #include "services/LiveCommandRunner.h"
+#include "TableCases.h"
 
 #include "JsonFile.h"
 
@@ -35,6 +36,7 @@ struct HangRow {
     std::optional<GitHubError> error; // the pass's outcome; none: ok
     std::optional<bool> registered;
 };
+CORVANE_TABLE_CASE_PRINTS(HangRow, row.name)
 
 class GhHangingPastItsTimeOut : public ::testing::TestWithParam<HangRow> {};
 
@@ -166,6 +168,7 @@ struct FloodRow {
     std::optional<GitHubError> error;
     std::optional<bool> registered;
 };
+CORVANE_TABLE_CASE_PRINTS(FloodRow, row.name)
 
 class GhPrintingTensOfMegabytes : public ::testing::TestWithParam<FloodRow> {};
 

@@ -3,6 +3,7 @@
 
 #include "FaultSeams.h"
 #include "ProcessChurn.h"
+#include "TableCases.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -46,6 +47,7 @@ struct WorkerExitRow {
     const char* name;
     int signal;
 };
+CORVANE_TABLE_CASE_PRINTS(WorkerExitRow, row.name)
 
 class WorkerExitingBetweenTwoSamples : public ::testing::TestWithParam<WorkerExitRow> {};
 

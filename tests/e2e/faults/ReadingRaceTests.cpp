@@ -3,6 +3,7 @@
 // keeps rewriting. Fast, and run under ThreadSanitizer.
 
 #include "ProcessChurn.h"
+#include "TableCases.h"
 
 #include "FixedProcessTable.h"
 #include "TemporaryFolder.h"
@@ -124,6 +125,7 @@ struct RewriteRow {
     std::function<void(const fs::path&, const std::string&)> rewrite;
     bool mayReadUnconfigured; // a reading may meet a file half written
 };
+CORVANE_TABLE_CASE_PRINTS(RewriteRow, row.name)
 
 class RunnerFileRewrittenWhileDiscovering : public ::testing::TestWithParam<RewriteRow> {};
 

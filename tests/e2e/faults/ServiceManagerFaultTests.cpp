@@ -4,6 +4,7 @@
 
 #include "FaultSeams.h"
 #include "TreeInventory.h"
+#include "TableCases.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,7 @@ struct FaultRow {
     const char* name;
     LaunchctlFault fault;
 };
+CORVANE_TABLE_CASE_PRINTS(FaultRow, row.name)
 
 template <class Row>
 std::string rowName(const ::testing::TestParamInfo<Row>& row)
@@ -109,6 +111,7 @@ struct ActionRow {
     Banner banner;
     std::size_t startRuns; // launchctl bootstrap runs the action asked for
 };
+CORVANE_TABLE_CASE_PRINTS(ActionRow, row.name)
 
 class LaunchctlFailingAServiceAction : public ::testing::TestWithParam<ActionRow> {};
 

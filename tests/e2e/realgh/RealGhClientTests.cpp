@@ -1,6 +1,7 @@
 // Corvane's GitHub client through Debian's real gh, against the project's local GitHub: the
 // argument lists gh accepts, what it prints for each of GitHub's failures, and how it pages.
 #include "LocalGitHub.h"
+#include "TableCases.h"
 
 #include "AsyncTest.h"
 #include "services/LiveCommandRunner.h"
@@ -151,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"untrustedCertificate", "untrustedCertificate", unchanged, GitHubError::networkError(), signInFailed},
         FailureRow{"proxyRefused", "", {{"CORVANE_PROXY_PORT_CLOSED", "1"}}, GitHubError::networkError(), signInFailed},
         FailureRow{"signedOut", "", {{"GH_TOKEN", std::nullopt}, {"GH_ENTERPRISE_TOKEN", std::nullopt}, {"GH_CONFIG_DIR", "/nonexistent/gh-config"}},
-                   GitHubError::signedOut(), GitHubError::signedOut()}));
+                   GitHubError::signedOut(), GitHubError::signedOut()}),
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 // Without any network (a namespace of its own has none), gh cannot even look the host up.
 TEST_F(RealGh, AHostThatCannotBeLookedUpIsANetworkError)
@@ -251,7 +253,8 @@ TEST_P(RealGhPaging, ReadsEveryPageAndTrustsOnlyAWholeList)
 
 INSTANTIATE_TEST_SUITE_P(All, RealGhPaging,
                          ::testing::Values(PagingRow{"thirtyOne", 31, 0}, PagingRow{"twoHundredFifty", 250, 0},
-                                           PagingRow{"aTotalBeyondTheListedRunners", 250, 1}));
+                                           PagingRow{"aTotalBeyondTheListedRunners", 250, 1}),
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 TEST_F(RealGh, HandsBackTokensAndComposesJobTitles)
 {

@@ -1,6 +1,7 @@
 // The coordinator's GitHub pass through Debian's real gh, on a simulated machine whose GitHub is
 // the project's local GitHub: a runner is dropped only when a whole list lacks it.
 #include "LocalGitHub.h"
+#include "TableCases.h"
 
 #include "CoordinatorOnMachine.h"
 #include "config/RunnerConfig.h"
@@ -82,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PassRow{"listedThirtyFirst", 30, true, 0, true, true},
                       PassRow{"listedLastOfTwoHundredFifty", 249, true, 0, true, true},
                       PassRow{"missingFromAWholeList", 249, false, 0, false, true},
-                      PassRow{"missingFromAListShortOfItsTotal", 249, false, 1, std::nullopt, false}));
+                      PassRow{"missingFromAListShortOfItsTotal", 249, false, 1, std::nullopt, false}),
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 struct PassFailureRow {
     const char* name;
@@ -121,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PassFailureRow{"badCredentials", "unauthorized", "Sign in to gh", "GitHub account not connected"},
                       PassFailureRow{"adminRights", "needsAdmin", "Needs admin", "Needs admin on octo-org/build-tools"},
                       PassFailureRow{"rateLimited", "rateLimited429", "GitHub: rate limited", "GitHub API rate limit reached"},
-                      PassFailureRow{"connectionReset", "reset", "GitHub: unknown", "GitHub unreachable"}));
+                      PassFailureRow{"connectionReset", "reset", "GitHub: unknown", "GitHub unreachable"}),
+    [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 } // namespace
 } // namespace corvane::realgh

@@ -149,6 +149,35 @@ TEST_F(CleanTest, ARunnerThatKeepsRunningIsReadFiftyTimesThenSkippedWithNothingD
     }
 }
 
+TEST_F(CleanTest, TheInactiveCleanKeepsAHandStartedRunnersWorkFilesAndLeavesOutWhatFreesNothing)
+{
+    const RunnerSpec hand{"hand-1", 6};
+    addCleanableRunner(hand);
+    const std::string diag = CoordinatorHarness::rootOf(hand.name) + "/_diag";
+    h.files->addFile(diag + "/Runner_20240101-000000-utc.log", 400'000).addFile(diag + "/Runner_20240301-000000-utc.log", 1'000);
+    const RunnerSpec tiny{"tiny-1", 7};
+    h.files->addFile(h.addRunner(tiny) + "/_work/app/a.bin", 100'000);
+    const RunnerSpec offline{"offline-1", 8};
+    addCleanableRunner(offline);
+    h.processes->setProcesses({CoordinatorHarness::listener(hand.name, 301, 1)});
+    h.fullRefresh();
+    ASSERT_TRUE(h.snapshot(hand.name).startedByHand);
+    *h.pauses = 0;
+
+    commandsBefore = h.commands->received().size();
+    h.run(vm().cleanInactive({h.snapshot(hand.name), h.snapshot(tiny.name), h.snapshot(offline.name)}, true));
+
+    EXPECT_TRUE(commandsSince(commandsBefore).empty());
+    EXPECT_EQ(*h.pauses, 0) << "nothing waits for a listener that cannot be stopped";
+    for (const std::string& path : h.remover->deleted()) {
+        EXPECT_FALSE(path.starts_with(CoordinatorHarness::rootOf(hand.name) + "/_work")) << path;
+        EXPECT_FALSE(path.starts_with(CoordinatorHarness::rootOf(tiny.name))) << path;
+    }
+    for (const std::string& step : progress)
+        EXPECT_EQ(step.find(tiny.name), std::string::npos) << step;
+    EXPECT_FALSE(vm().resultBanner()->isError) << vm().resultBanner()->message;
+}
+
 TEST_F(CleanTest, AStopThatFailsSkipsTheRunnerWithoutDeletingOrRestarting)
 {
     const RunnerSpec idle{"idle-1", 5};

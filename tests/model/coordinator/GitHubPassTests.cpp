@@ -1,4 +1,5 @@
 #include "CoordinatorHarness.h"
+#include "TableCases.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,29 @@ TEST_F(GitHubPassTest, JobTitlesAreAskedOnlyForRepositoriesWithABusyRunnerAndAMi
     EXPECT_EQ(h.snapshot(busy.name).jobTitle, "PR #42 · build (macos-14)");
 }
 
+TEST_F(GitHubPassTest, AJobTheLightRefreshSeesStartIsAskedAboutOnceAtOnce)
+{
+    const RunnerSpec runner{"mac-1", 14, "octo/app"};
+    h.addRunner(runner);
+    h.listOnGitHub(runner.repo, {CoordinatorHarness::gitHubRunner(runner)});
+    h.processes->setProcesses({CoordinatorHarness::listener(runner.name, 201)});
+    h.fullRefresh();
+    h.gitHub->clearCalls();
+
+    h.processes->setProcesses({CoordinatorHarness::listener(runner.name, 201), h.worker(runner.name, 202, 201)});
+    h.gitHub->setJobTitles(CoordinatorHarness::slugOf(runner.repo), {{14, "CI / build"}});
+    h.advance(5);
+    h.run(vm().lightRefresh());
+    EXPECT_EQ(h.snapshot(runner.name).jobTitle, "CI / build");
+    EXPECT_EQ(h.gitHub->calls(), std::vector<Call>{titles(runner.repo)});
+
+    // Later light refreshes do not ask again.
+    h.gitHub->setJobTitles(CoordinatorHarness::slugOf(runner.repo), {});
+    h.advance(5);
+    h.run(vm().lightRefresh());
+    EXPECT_EQ(h.gitHub->calls().size(), 1u);
+}
+
 TEST_F(GitHubPassTest, LabelsAreRememberedOnlyWhenGitHubReportsSome)
 {
     h.addRunner(first);
@@ -204,6 +228,7 @@ struct TextsRow {
     std::optional<std::string> actionTitle;
     std::optional<std::string> setupCommand;
 };
+CORVANE_TABLE_CASE_PRINTS(TextsRow, row.name)
 
 class GitHubStatusTextsTest : public ::testing::TestWithParam<TextsRow> {};
 

@@ -1,4 +1,5 @@
 #include "CoordinatorHarness.h"
+#include "TableCases.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ struct LifetimeRow {
     const char* name;
     std::function<QCoro::Task<>(PopoverViewModel&, const RunnerSnapshot&)> start;
 };
+CORVANE_TABLE_CASE_PRINTS(LifetimeRow, row.name)
 
 class LifetimeTest : public ::testing::TestWithParam<LifetimeRow> {};
 

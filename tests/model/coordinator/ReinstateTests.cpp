@@ -1,4 +1,5 @@
 #include "CoordinatorHarness.h"
+#include "TableCases.h"
 
 #include "model/ReinstateLabels.h"
 
@@ -103,6 +104,7 @@ struct RemovalRow {
     std::optional<ScriptedCommandRunner::Outcome> tokenRemoval; // none: no removal token
     std::vector<Arguments> removals;
 };
+CORVANE_TABLE_CASE_PRINTS(RemovalRow, row.name)
 
 class ReinstateRemovalTest : public ReinstateFixture<::testing::TestWithParam<RemovalRow>> {};
 
@@ -146,6 +148,7 @@ struct FailureRow {
     Banner banner;
     std::size_t commandsRun;
 };
+CORVANE_TABLE_CASE_PRINTS(FailureRow, row.name)
 
 class ReinstateFailureTest : public ReinstateFixture<::testing::TestWithParam<FailureRow>> {};
 
@@ -268,6 +271,7 @@ struct RefusalRow {
     bool listed;
     std::optional<GitHubError> listError;
 };
+CORVANE_TABLE_CASE_PRINTS(RefusalRow, row.name)
 
 class ReinstateRefusalTest : public ReinstateFixture<::testing::TestWithParam<RefusalRow>> {};
 

@@ -1,4 +1,5 @@
 #include "CoordinatorHarness.h"
+#include "TableCases.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ struct ServiceRow {
     PopoverViewModel::ResultBanner banner;
     bool rebuilt;
 };
+CORVANE_TABLE_CASE_PRINTS(ServiceRow, row.name)
 
 class ServiceActionTest : public ::testing::TestWithParam<ServiceRow> {};
 

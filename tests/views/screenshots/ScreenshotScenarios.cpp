@@ -60,13 +60,15 @@ RunnerSetup dropped(const std::string& name, DiskUsageBreakdown disk)
     return setup;
 }
 
-// A job's CPU over time: a slow swell with some jitter, never below zero.
-std::vector<double> wave(double base, double swing, int count)
+// A job's CPU over time: a slow swell with some jitter, never below zero; each `phase` gives
+// another job's own shape.
+std::vector<double> wave(double base, double swing, int count, int phase = 0)
 {
     std::vector<double> values;
     for (int i = 0; i < count; ++i) {
-        const double swell = std::sin(i * 0.45) * 0.6 + std::sin(i * 1.3 + 1) * 0.25;
-        const double jitter = ((i * 37) % 13) / 13.0 - 0.5;
+        const int t = i + phase * 7;
+        const double swell = std::sin(t * (0.45 + phase * 0.08)) * 0.6 + std::sin(t * 1.3 + 1 + phase) * 0.25;
+        const double jitter = ((t * 37) % 13) / 13.0 - 0.5;
         values.push_back(std::max(0.0, base + swing * (swell + jitter * 0.3)));
     }
     return values;
@@ -75,8 +77,8 @@ std::vector<double> wave(double base, double swing, int count)
 void busyMachine(ViewTestMachine& m)
 {
     m.add(busy("mac-mini-builder-01", "CI / build-and-test (macos-14, release)", 12, wave(80, 60, 24)));
-    m.add(busy("m2-ultra-ios-signing", "Release / notarize", 47, wave(30, 40, 24)));
-    RunnerSetup heavy = busy("xcode-16-beta", "Nightly / UI tests", 131, wave(160, 180, 24));
+    m.add(busy("m2-ultra-ios-signing", "Release / notarize", 47, wave(30, 40, 24, 1)));
+    RunnerSetup heavy = busy("xcode-16-beta", "Nightly / UI tests", 131, wave(160, 180, 24, 2));
     heavy.repo = "octo/mobile";
     heavy.jobMemoryBytes = 6'400'000'000;
     m.add(heavy);

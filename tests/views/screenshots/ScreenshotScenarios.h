@@ -8,6 +8,7 @@
 
 namespace corvane {
 class PopoverRootView;
+class PopoverWindow;
 }
 
 namespace corvane::screenshots {
@@ -22,5 +23,9 @@ struct Scenario {
 };
 
 std::vector<Scenario> scenarios();
+
+// Lays out the scenario's machine, opens the popover the way the application's tray item does,
+// lets the user act, and hands the shown window to `look`. False when no window opened.
+bool showScenario(const Scenario& scenario, const std::function<void(PopoverWindow&)>& look);
 
 } // namespace corvane::screenshots

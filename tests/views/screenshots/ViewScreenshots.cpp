@@ -1,10 +1,12 @@
 // Renders every screen and notable state of the popover to PNG files, in the light and the dark
-// appearance, from a coordinator fed with realistic snapshots of an in-memory machine.
+// appearance, from a coordinator fed with realistic snapshots of an in-memory machine. It draws
+// through the application's own path: its identity, its appearance, its tray item opening the
+// popover window, and that window's picture.
 //   corvane-view-screenshots [OUTPUT_FOLDER] [--scale N]
+#include "ApplicationIdentity.h"
+#include "PopoverWindow.h"
 #include "ScreenshotScenarios.h"
-#include "ViewTestSupport.h"
 #include "views/MenuBarLabel.h"
-#include "views/PopoverRootView.h"
 #include "views/widgets/ViewStyle.h"
 
 #include <QApplication>
@@ -18,55 +20,42 @@ namespace {
 
 using corvane::screenshots::Scenario;
 
-class StoredFlag : public corvane::WelcomeSettings {
-public:
-    explicit StoredFlag(bool completed) : completed_(completed) {}
-    bool hasCompletedWelcome() const override { return completed_; }
-    void setHasCompletedWelcome(bool completed) override { completed_ = completed; }
-
-private:
-    bool completed_;
-};
-
-bool render(const Scenario& scenario, const QString& appearance, const QDir& folder)
+bool save(const QImage& picture, const QString& file)
 {
-    corvane::testing::ViewTestMachine machine;
-    scenario.setUp(machine);
-    machine.publish();
-    StoredFlag flag(!scenario.welcome);
-    corvane::PopoverRootView root(machine.viewModel(), flag, corvane::PopoverActions{}, QStringList{});
-    root.show();
-    corvane::testing::settle();
-    if (scenario.act)
-        scenario.act(machine, root);
-    if (scenario.settleAfterAct)
-        corvane::testing::settle();
-    const QString file = folder.filePath(QString::fromStdString(scenario.name) + "-" + appearance + ".png");
-    const bool saved = root.grab().save(file);
+    const bool saved = picture.save(file);
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));
     return saved;
 }
 
-// The menu-bar label in its four kinds of state, side by side on a menu-bar strip, at twice the size.
-bool renderMenuBarLabels(const QString& appearance, const QPalette& palette, const QDir& folder)
+bool render(const Scenario& scenario, const QString& appearance, const QDir& folder)
+{
+    const QString file = folder.filePath(QString::fromStdString(scenario.name) + "-" + appearance + ".png");
+    QImage picture;
+    corvane::screenshots::showScenario(scenario, [&](corvane::PopoverWindow& window) { picture = window.picture(); });
+    return save(picture, file);
+}
+
+// The tray icon in its four kinds of state at the sizes trays ask for, each shown at four times
+// its size (pixels kept sharp) on a panel strip.
+bool renderTrayIcons(const QString& appearance, const QPalette& palette, const QDir& folder)
 {
     const corvane::MenuBarStatus statuses[] = {{0, false}, {1, false}, {0, true}, {3, true}};
-    constexpr int scale = 2;
-    QImage strip(QSize(240, 28) * scale, QImage::Format_ARGB32_Premultiplied);
-    strip.setDevicePixelRatio(scale);
+    constexpr int zoom = 4;
+    constexpr int sizes[] = {16, 22, 24};
+    QImage strip(QSize(4 * (16 + 22 + 24 + 3 * 8) + 5 * 12, 24 + 16) * zoom, QImage::Format_ARGB32_Premultiplied);
     strip.fill(palette.color(QPalette::Window));
     QPainter painter(&strip);
     int x = 12;
     for (const corvane::MenuBarStatus& status : statuses) {
-        const QImage label = corvane::MenuBarLabel::image(status, scale);
-        painter.drawImage(QPointF(x, 5), label);
-        x += static_cast<int>(label.width() / label.devicePixelRatio()) + 28;
+        for (int pixels : sizes) {
+            const QImage icon = corvane::MenuBarLabel::trayImage(status, pixels);
+            painter.drawImage(QRect(x * zoom, (20 - pixels / 2) * zoom, pixels * zoom, pixels * zoom), icon);
+            x += pixels + 8;
+        }
+        x += 12;
     }
     painter.end();
-    const QString file = folder.filePath("menubar-label-" + appearance + ".png");
-    const bool saved = strip.save(file);
-    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));
-    return saved;
+    return save(strip, folder.filePath("tray-icon-" + appearance + ".png"));
 }
 
 } // namespace
@@ -84,17 +73,18 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    corvane::applyApplicationIdentity();
     QDir folder;
     if (!folder.mkpath(output) || !folder.cd(output)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(output));
         return 1;
     }
     bool ok = true;
-    const std::pair<QString, QPalette> appearances[] = {{"light", corvane::ui::lightPalette()},
-                                                        {"dark", corvane::ui::darkPalette()}};
-    for (const auto& [name, palette] : appearances) {
-        QApplication::setPalette(palette);
-        ok = renderMenuBarLabels(name, palette, folder) && ok;
+    const std::pair<QString, corvane::ui::Appearance> appearances[] = {{"light", corvane::ui::Appearance::light},
+                                                                       {"dark", corvane::ui::Appearance::dark}};
+    for (const auto& [name, appearance] : appearances) {
+        corvane::ui::applyAppearance(appearance);
+        ok = renderTrayIcons(name, corvane::ui::paletteFor(appearance), folder) && ok;
         for (const Scenario& scenario : corvane::screenshots::scenarios())
             ok = render(scenario, name, folder) && ok;
     }
