@@ -35,6 +35,12 @@ const std::vector<RunnerFamily>& runnerFamilies()
              auto since = r.localState.busySince();
              return since ? std::max(0.0, secondsBetween(*since, v.now)) : 0.0;
          }},
+        {"corvane_runner_offline_seconds",
+         "Seconds since the stopped runner's listener last wrote its log; absent while it runs or when unknown.",
+         [](const RunnerSnapshot& r, const StatusView& v) -> std::optional<double> {
+             return r.offlineSince ? std::optional(std::max(0.0, secondsBetween(*r.offlineSince, v.now)))
+                                   : std::nullopt;
+         }},
         {"corvane_runner_cpu_percent", "CPU use of the runner's processes in percent of one core.",
          [](const RunnerSnapshot& r, const StatusView&) {
              return r.cpuPercent && std::isfinite(*r.cpuPercent) ? r.cpuPercent : std::nullopt;

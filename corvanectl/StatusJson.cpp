@@ -144,6 +144,7 @@ Json runnerJson(const RunnerSnapshot& runner, const StatusView& view)
     json["rootPath"] = runner.rootURL.string();
     json["localState"] = localStateName(runner.localState);
     json["busySince"] = orNull(runner.localState.busySince(), rfc3339);
+    json["offlineSince"] = orNull(runner.offlineSince, rfc3339);
     json["issue"] = orNull(runner.issue, issueName);
     json["startedByHand"] = runner.startedByHand;
     json["crashLooping"] = runner.crashLooping;

@@ -2,6 +2,8 @@
 
 #include "AppCollaborators.h"
 #include "AppUpdater.h"
+#include "AttentionNotifier.h"
+#include "FreedesktopNotifications.h"
 #include "LoginItem.h"
 #include "PlatformPaths.h"
 #include "SettingsStore.h"
@@ -10,6 +12,8 @@
 #include "model/PopoverViewModel.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <utility>
@@ -71,6 +75,40 @@ void CorvaneApp::showMenuBarItem(StatusItem::Presentation presentation, StatusIt
     };
     m_statusItem = std::make_unique<StatusItem>(*m_viewModel, presentation, std::move(renderLabel), std::move(popover));
     m_statusItem->show();
+    startNotifier();
+}
+
+void CorvaneApp::startNotifier()
+{
+    if (m_modes.isTestRun())
+        return;
+    auto* desktop = new FreedesktopNotifications(QDBusConnection::sessionBus(), this);
+    AttentionNotifier::TrayMessage trayMessage;
+    if (QSystemTrayIcon* tray = m_statusItem->trayIcon())
+        trayMessage = [tray](const QString& summary, const QString& body) { tray->showMessage(summary, body); };
+    std::shared_ptr<const SettingsStore> settings = m_settings;
+    m_notifier = std::make_unique<AttentionNotifier>(
+        *m_viewModel, [settings] { return settings->notificationsEnabled(); }, desktop, std::move(trayMessage));
+    if (QSystemTrayIcon* tray = m_statusItem->trayIcon())
+        connect(tray, &QSystemTrayIcon::messageClicked, m_notifier.get(), &AttentionNotifier::trayMessageClicked);
+    connect(m_notifier.get(), &AttentionNotifier::activated, this, &CorvaneApp::openAtNotice);
+}
+
+void CorvaneApp::openAtNotice(const AttentionNotice& notice, bool onButton)
+{
+    const RunnerSnapshot* runner = nullptr;
+    for (const RunnerSnapshot& candidate : m_viewModel->runners())
+        if (notice.runnerID == candidate.id)
+            runner = &candidate;
+    using Action = AttentionNotice::Action;
+    if (runner && onButton && notice.action == Action::reinstate)
+        m_viewModel->beginReinstate(*runner);
+    else if (runner && onButton && notice.action == Action::startService)
+        m_viewModel->setScreen(PopoverViewModel::Screen::serviceActionConfirm(*runner, PopoverViewModel::ServiceAction::start));
+    else
+        m_viewModel->setScreen(runner ? PopoverViewModel::Screen::allRunners() : PopoverViewModel::Screen::popover());
+    if (m_statusItem)
+        m_statusItem->openPopover();
 }
 
 void CorvaneApp::addRunnerFolder()

@@ -16,6 +16,8 @@
 namespace corvane {
 
 class AppUpdater;
+class AttentionNotifier;
+struct AttentionNotice;
 class LoginItem;
 class PopoverViewModel;
 class SettingsStore;
@@ -62,6 +64,12 @@ public:
     void showMenuBarItem(StatusItem::Presentation presentation, StatusItem::LabelRenderer renderLabel,
                          PopoverWindow::ContentFactory makeContent);
 
+    // Null until showMenuBarItem(), and in a test run.
+    AttentionNotifier* notifier() const { return m_notifier.get(); }
+    // A notification was clicked: opens the popover at its runner (the all-runners list), or on
+    // its button at the confirmation of what the button offers; never acts by itself.
+    void openAtNotice(const AttentionNotice& notice, bool onButton);
+
     // --- The shell actions
     // The popover's "add folder": closes a popup, then asks for a folder on the next turn of the
     // event loop (the button that asked belongs to the popup).
@@ -88,6 +96,7 @@ signals:
 
 private:
     void chooseAndAddRunnerFolder();
+    void startNotifier();
 
     LaunchModes m_modes;
     std::shared_ptr<SettingsStore> m_settings;
@@ -101,6 +110,7 @@ private:
     std::shared_ptr<const void> m_pendingWork;
     std::unique_ptr<RefreshLoop> m_applicationLoop;
     std::unique_ptr<StatusItem> m_statusItem;
+    std::unique_ptr<AttentionNotifier> m_notifier;
     QMetaObject::Connection m_quitWhenActionEnds;
 };
 

@@ -58,6 +58,8 @@ public:
     void closePopover();
     // Closes a popup (a modal dialog is about to open); leaves the normal window open.
     void dismissPopup();
+    // The tray icon; null in the window presentation.
+    QSystemTrayIcon* trayIcon() const { return m_tray.get(); }
     // The popover while it exists (closed popups are gone).
     PopoverWindow* popover() const { return m_popover; }
 

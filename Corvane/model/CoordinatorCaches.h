@@ -35,6 +35,8 @@ struct CoordinatorCaches {
     std::unordered_map<std::string, LaunchdStatus> launchdStatus;
     // The agent id of the runner's ".runner", remembered from discovery.
     std::unordered_map<std::string, std::int64_t> agentIDsByRunnerID;
+    // When each stopped runner last ran, read once per full refresh; dropped when it runs again.
+    std::unordered_map<std::string, Date> offlineSince;
     // Start of the last full refresh that was not skipped.
     std::optional<Date> lastFullRefreshAt;
     // The times of the last two rebuilds: every runner is sampled at each, so a CPU figure of the

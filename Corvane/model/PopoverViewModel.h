@@ -132,6 +132,8 @@ public:
     QCoro::Task<> refreshLaunchdStatuses();
     QCoro::Task<> measureStaleDiskUsage();
     QCoro::Task<> recheckGitHub();
+    // Reads, off this thread, since when each stopped runner has been offline (its logs' last write).
+    QCoro::Task<> readOfflineTimes();
 
     // --- User actions; each ends with one result banner and the popover screen
     QCoro::Task<> performServiceAction(RunnerSnapshot runner, ServiceAction action);
@@ -160,6 +162,8 @@ signals:
     void resultBannerChanged();
     void reinstateLabelsTextChanged();
     void screenChanged();
+    // A full refresh that ran (not skipped) published its last rebuild: a complete picture.
+    void fullRefreshFinished();
 
 private:
     void setRunners(RunnerList runners);
@@ -181,6 +185,8 @@ private:
     QCoro::Task<> completeCpuSamplingInterval(Date firstReadingAt);
     std::vector<DiskMeasurementRequest> staleDiskUsageCandidates(Date at) const;
     void publishCachedDiskUsage();
+    // The cached offline time while the runner is offline; forgotten as soon as it is not.
+    std::optional<Date> offlineSinceForRebuild(const std::string& id, const LocalRunnerState& state);
 
     // GitHub pass
     struct RepositoryAnswer;

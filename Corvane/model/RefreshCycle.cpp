@@ -90,6 +90,8 @@ RunnerSnapshot PopoverViewModel::snapshotForRebuild(const DiscoveredRunner& runn
     snapshot.workFolderName = workFolderOf(runner);
     snapshot.identity = runner.identity;
     snapshot.isRegisteredOnGitHub = caches_.registration(runner.id);
+    snapshot.ephemeral = runner.config && runner.config->ephemeral;
+    snapshot.offlineSince = offlineSinceForRebuild(runner.id, sample.localState);
     return snapshot;
 }
 
@@ -140,9 +142,11 @@ QCoro::Task<> PopoverViewModel::fullRefresh()
     QCoro::Task<> launchd = refreshLaunchdStatuses();
     QCoro::Task<> gitHub = recheckGitHub();
     QCoro::Task<> disk = measureStaleDiskUsage();
+    QCoro::Task<> offline = readOfflineTimes();
     co_await launchd;
     co_await gitHub;
     co_await disk;
+    co_await offline;
     if (!self)
         co_return;
     co_await completeCpuSamplingInterval(at);
@@ -153,6 +157,7 @@ QCoro::Task<> PopoverViewModel::fullRefresh()
     if (!self)
         co_return;
     rebuildSnapshots(processes, reading.discovered, c->nowProvider(), false);
+    emit fullRefreshFinished();
 }
 
 QCoro::Task<> PopoverViewModel::completeCpuSamplingInterval(Date firstReadingAt)

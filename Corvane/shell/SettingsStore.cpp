@@ -113,4 +113,10 @@ void SettingsStore::setHasCompletedWelcome(bool completed)
     m_settings->sync();
 }
 
+bool SettingsStore::notificationsEnabled() const
+{
+    m_settings->sync();
+    return m_settings->value(notificationsKey, true).toBool();
+}
+
 } // namespace corvane

@@ -10,13 +10,14 @@ class QSettings;
 
 namespace corvane {
 
-// The application's only persistent state: three user preferences. Every read and write goes
+// The application's only persistent state: four user preferences. Every read and write goes
 // straight to the settings store (reads pick up changes made outside the application).
 class SettingsStore {
 public:
     static constexpr const char* userAddedRootPathsKey = "cv/userAddedRootPaths";
     static constexpr const char* stuckThresholdHoursKey = "cv/stuckThresholdHours";
     static constexpr const char* hasCompletedWelcomeKey = "cv/hasCompletedWelcome";
+    static constexpr const char* notificationsKey = "cv/notifications";
     static constexpr double defaultStuckThresholdHours = 2.0;
 
     // The user's preferences of organization and application "Corvane".
@@ -38,6 +39,9 @@ public:
 
     bool hasCompletedWelcome() const;
     void setHasCompletedWelcome(bool completed);
+
+    // Whether Corvane tells the user through desktop notifications; true unless stored false.
+    bool notificationsEnabled() const;
 
 private:
     std::unique_ptr<QSettings> m_settings;

@@ -73,6 +73,14 @@ std::optional<std::int64_t> optionalInteger(const json& object, const char* key)
     return number;
 }
 
+// Only a JSON true counts. Lenient unlike the other keys: the flag only moves when Corvane warns
+// about the offline deadline, which is no reason to take a runner's configuration for unreadable.
+bool optionalBoolean(const json& object, const char* key)
+{
+    auto it = object.find(key);
+    return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
 std::optional<std::string> optionalString(const json& object, const char* key)
 {
     auto it = object.find(key);
@@ -100,6 +108,7 @@ RunnerConfig RunnerConfig::parse(std::span<const std::uint8_t> data)
     config.serverURL = optionalString(document, "serverUrl");
     config.gitHubURL = requiredString(document, "gitHubUrl");
     config.workFolder = requiredString(document, "workFolder");
+    config.ephemeral = optionalBoolean(document, "ephemeral");
     return config;
 }
 
@@ -114,6 +123,8 @@ std::string RunnerConfig::encode() const
         document["serverUrl"] = *serverURL;
     document["gitHubUrl"] = gitHubURL;
     document["workFolder"] = workFolder;
+    if (ephemeral)
+        document["ephemeral"] = true;
     return document.dump();
 }
 

@@ -104,11 +104,8 @@ DiagEntry diagEntryWithTime(const DirectoryEntry& entry, const FileSystemReader&
     DiagEntry diagEntry = diagEntryOf(entry);
     if (!diagEntry.isPlainFile || !isRunnersLogName(diagEntry.name))
         return diagEntry;
-    try {
-        diagEntry.modificationTime = fileReader.modificationTime(entry.url);
-    } catch (...) {
-        // Gone or unreadable since the listing: it cannot be the one modified last.
-    }
+    // Nothing when gone or unreadable since the listing: it cannot be the one modified last.
+    diagEntry.modificationTime = fileReader.modificationTime(entry.url);
     return diagEntry;
 }
 
@@ -132,7 +129,7 @@ private:
 
 struct LogsOfPrefix {
     NewestLog<std::uint64_t> byName;
-    NewestLog<std::pair<std::int64_t, std::uint64_t>> byModification;
+    NewestLog<std::pair<Date, std::uint64_t>> byModification;
 
     void offer(const DiagEntry& entry, std::string_view prefix)
     {

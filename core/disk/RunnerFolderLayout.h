@@ -39,7 +39,7 @@ std::optional<std::uint64_t> logTime(std::string_view name, std::string_view pre
 struct DiagEntry {
     std::string name;
     bool isPlainFile = false; // neither a folder nor a symbolic link
-    std::optional<std::int64_t> modificationTime = {}; // nothing when unknown
+    std::optional<Date> modificationTime = {}; // nothing when unknown
 };
 
 // The "_diag" logs the runner may still be writing: of each of the runner's and the worker's logs

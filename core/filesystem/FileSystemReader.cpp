@@ -2,6 +2,9 @@
 
 #include "filesystem/Paths.h"
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -48,6 +51,15 @@ std::optional<std::filesystem::path> FileSystemReader::resolvingSymlinks(const s
     if (!resolved)
         return std::nullopt;
     return std::filesystem::path(resolved.get());
+}
+
+std::optional<Date> FileSystemReader::modificationTime(const std::filesystem::path& url) const
+{
+    struct stat facts {};
+    if (::lstat(url.c_str(), &facts) != 0)
+        return std::nullopt;
+    const auto sinceEpoch = std::chrono::seconds(facts.st_mtim.tv_sec) + std::chrono::nanoseconds(facts.st_mtim.tv_nsec);
+    return Date(std::chrono::duration_cast<Date::duration>(sinceEpoch));
 }
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Date.h"
 #include "filesystem/FileIdentity.h"
 
 #include <cstdint>
@@ -53,8 +54,6 @@ public:
     virtual std::int64_t allocatedSize(const std::filesystem::path& url) const = 0;
     // True only if the item itself is a symbolic link; false when it cannot be read.
     virtual bool isSymbolicLink(const std::filesystem::path& url) const = 0;
-    // The item's last modification, in nanoseconds since 1970; a final symbolic link is not followed.
-    virtual std::int64_t modificationTime(const std::filesystem::path& url) const = 0;
 
     // The listing with each entry's link, directory and size facts. Throws as contentsOfDirectory.
     // The default builds on forEachEntryWithAttributes.
@@ -77,6 +76,10 @@ public:
     // on the way is missing or unreadable, or the links loop). The default asks the platform's
     // realpath, which is what the live reader needs; fakes answer from their own tree.
     virtual std::optional<std::filesystem::path> resolvingSymlinks(const std::filesystem::path& url) const;
+
+    // When the item itself (a final symbolic link not followed) was last written, or nothing when
+    // that cannot be read. The default asks the platform's lstat; fakes answer from their own tree.
+    virtual std::optional<Date> modificationTime(const std::filesystem::path& url) const;
 };
 
 } // namespace corvane

@@ -178,12 +178,6 @@ std::int64_t SystemFileSystemReader::allocatedSize(const std::filesystem::path& 
     return allocatedBytes(lstatOrThrow(url));
 }
 
-std::int64_t SystemFileSystemReader::modificationTime(const std::filesystem::path& url) const
-{
-    struct stat status = lstatOrThrow(url);
-    return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
-}
-
 bool SystemFileSystemReader::isSymbolicLink(const std::filesystem::path& url) const
 {
     struct stat status {};

@@ -16,7 +16,6 @@ public:
     FileIdentity fileIdentity(const std::filesystem::path& url) const override;
     std::int64_t allocatedSize(const std::filesystem::path& url) const override;
     bool isSymbolicLink(const std::filesystem::path& url) const override;
-    std::int64_t modificationTime(const std::filesystem::path& url) const override;
 
     // One fstatat per entry relative to the open directory; none for an entry the listing
     // already names a directory.

@@ -39,6 +39,10 @@ struct RunnerSnapshot {
     std::optional<FileIdentity> identity;
     std::optional<bool> isRegisteredOnGitHub;
     std::optional<std::string> droppedAgoText;
+    // When the runner's listener last ran, read from its logs; carried while the runner is offline.
+    std::optional<Date> offlineSince;
+    // Its ".runner" says it takes one job and is then deleted; GitHub deletes such a runner sooner.
+    bool ephemeral = false;
 
     // Busy with a job that started at least `thresholdHours` before `now`.
     bool isStuck(Date now, double thresholdHours) const;

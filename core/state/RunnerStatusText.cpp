@@ -1,5 +1,6 @@
 #include "state/RunnerStatusText.h"
 
+#include "attention/OfflineDeadline.h"
 #include "state/RunnerFormatting.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ std::string allRunnersStatus(const RunnerSnapshot& runner, Date now, std::option
         return "Busy · " + RunnerFormatting::formatCompactDuration(secondsBetween(*since, now)) + (stuck ? " · stuck" : "");
     }
     if (runner.localState.isOffline())
-        return "Stopped";
+        return "Stopped" + OfflineDeadline::statusSuffix(runner, now);
     return runner.startedByHand ? "Idle · started by hand, not a service" : "Idle";
 }
 

@@ -14,7 +14,8 @@ namespace corvane::RunnerStatusText {
 
 // The all-runners list's status, first matching condition wins: dropped by GitHub, crash looping,
 // a discovery issue, then the local state ("Busy · 3 min", "Stopped", "Idle"). Given the stuck
-// threshold, a job running past it says so: "Busy · 3 h · stuck".
+// threshold, a job running past it says so: "Busy · 3 h · stuck"; a runner offline for a day or
+// more says how long ("Stopped · offline 11 days").
 std::string allRunnersStatus(const RunnerSnapshot& runner, Date now, std::optional<double> stuckThresholdHours = {});
 
 // How the popover names the list of every runner: "All 3 runners", but "1 runner" for one.

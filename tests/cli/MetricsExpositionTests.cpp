@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <optional>
 
 namespace corvane::ctl {
@@ -27,6 +29,7 @@ StatusView view()
     odd.name = "we\"ird\\name\nwith a line";
     odd.rootURL = odd.id;
     odd.issue = DiscoveryIssue::notConfigured;
+    odd.offlineSince = testNow() - std::chrono::hours(24 * 11);
     StatusView v;
     v.now = testNow();
     v.runners = {busy, odd};
@@ -46,7 +49,8 @@ std::optional<double> valueFor(const ExpositionFamily& family, const std::string
 TEST(MetricsExpositionTest, EveryFamilyHasHelpAndGaugeTypeAndReadsStrictly)
 {
     const auto families = readExposition(metricsExposition(view()));
-    const char* expected[] = {"corvane_runner_busy", "corvane_runner_job_seconds", "corvane_runner_cpu_percent",
+    const char* expected[] = {"corvane_runner_busy", "corvane_runner_job_seconds", "corvane_runner_offline_seconds",
+                              "corvane_runner_cpu_percent",
                               "corvane_runner_memory_bytes", "corvane_runner_processes",
                               "corvane_runner_registered_on_github", "corvane_runner_crash_looping",
                               "corvane_runner_stuck", "corvane_runner_started_by_hand", "corvane_runner_disk_bytes",
@@ -72,6 +76,7 @@ TEST(MetricsExpositionTest, RunnerValuesAndAbsentUnknowns)
     const Row rows[] = {
         {"corvane_runner_busy", 1, 0},
         {"corvane_runner_job_seconds", 150, 0},
+        {"corvane_runner_offline_seconds", std::nullopt, 11 * 86400},
         {"corvane_runner_cpu_percent", 37.25, std::nullopt},
         {"corvane_runner_memory_bytes", 420'000'000, 0},
         {"corvane_runner_processes", 4, 0},

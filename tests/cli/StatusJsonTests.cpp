@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cmath>
 
 namespace corvane::ctl {
@@ -37,6 +39,7 @@ RunnerSnapshot folderOnly()
     runner.rootURL = "/home/ci/scratch";
     runner.issue = DiscoveryIssue::notConfigured;
     runner.cpuPercent = std::nan("");
+    runner.offlineSince = testNow() - std::chrono::hours(24 * 11);
     return runner;
 }
 
@@ -70,7 +73,7 @@ TEST(StatusJsonTest, WritesEveryKeyInTheSchemaOrder)
       "runners": [
         {"id": "2049:77", "name": "build-mac-1", "repo": "octo-org/build-tools",
          "rootPath": "/home/ci/actions-runners/build-mac-1", "localState": "busy",
-         "busySince": "2026-03-01T07:00:00.000Z", "issue": null, "startedByHand": false, "crashLooping": false,
+         "busySince": "2026-03-01T07:00:00.000Z", "offlineSince": null, "issue": null, "startedByHand": false, "crashLooping": false,
          "isStuck": true, "severityRank": 2, "cpuPercent": 12.5, "memoryBytes": 420000000, "processCount": 4,
          "cpuHistory": [10.0, 12.5],
          "diskUsage": {"checkoutsBytes": 1, "toolCacheBytes": 2, "actionsBytes": 3, "tempBytes": 4, "oldLogsBytes": 5,
@@ -80,7 +83,8 @@ TEST(StatusJsonTest, WritesEveryKeyInTheSchemaOrder)
          "workFolderName": "_work", "identity": {"deviceID": 2049, "fileID": 77}, "isRegisteredOnGitHub": true,
          "statusText": "Busy · 2 h · stuck"},
         {"id": "/home/ci/scratch", "name": "scratch", "repo": null, "rootPath": "/home/ci/scratch",
-         "localState": "offline", "busySince": null, "issue": "notConfigured", "startedByHand": false,
+         "localState": "offline", "busySince": null, "offlineSince": "2026-02-18T09:30:00.000Z",
+         "issue": "notConfigured", "startedByHand": false,
          "crashLooping": false, "isStuck": false, "severityRank": 3, "cpuPercent": null, "memoryBytes": 0,
          "processCount": 0, "cpuHistory": [], "diskUsage": null, "jobTitle": null, "launchAgentLabel": null,
          "workFolderName": "_work", "identity": null, "isRegisteredOnGitHub": null, "statusText": "Not configured"}

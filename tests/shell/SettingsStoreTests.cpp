@@ -81,6 +81,25 @@ TEST_F(SettingsStoreTests, StuckThresholdFallsBackToTwoHoursUnlessPositive)
     }
 }
 
+TEST_F(SettingsStoreTests, NotificationsAreOnUnlessTurnedOff)
+{
+    struct Row {
+        const char* name;
+        QByteArray file;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {"missing", "", true},
+        {"turned off", "[cv]\nnotifications=false\n", false},
+        {"turned off as 0", "[cv]\nnotifications=0\n", false},
+        {"turned on", "[cv]\nnotifications=true\n", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(storeOverText(row.file).notificationsEnabled(), row.enabled);
+    }
+}
+
 TEST_F(SettingsStoreTests, ReadsOnlyListsOfStringsAsAddedFolders)
 {
     struct Row {

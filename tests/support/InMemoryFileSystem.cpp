@@ -108,9 +108,9 @@ InMemoryFileSystem& InMemoryFileSystem::setIdentity(const std::string& path, Fil
     return *this;
 }
 
-InMemoryFileSystem& InMemoryFileSystem::setModificationTime(const std::string& path, std::int64_t nanoseconds)
+InMemoryFileSystem& InMemoryFileSystem::setModificationTime(const std::string& path, Date writtenAt)
 {
-    nodes_.at(key(path)).modificationTime = nanoseconds;
+    nodes_.at(key(path)).modificationTime = writtenAt;
     return *this;
 }
 
@@ -273,17 +273,6 @@ std::int64_t InMemoryFileSystem::allocatedSize(const std::filesystem::path& url)
     return item->kind == Kind::file ? item->allocatedSize : 0;
 }
 
-std::int64_t InMemoryFileSystem::modificationTime(const std::filesystem::path& url) const
-{
-    record("modificationTime", url);
-    std::string path = key(url);
-    throwIfFailing(path, false);
-    const Node* item = node(path);
-    if (!item)
-        throwNotFound(path);
-    return item->modificationTime;
-}
-
 bool InMemoryFileSystem::isSymbolicLink(const std::filesystem::path& url) const
 {
     record("isSymbolicLink", url);
@@ -298,6 +287,13 @@ std::optional<std::filesystem::path> InMemoryFileSystem::resolvingSymlinks(const
     if (!real)
         return std::nullopt;
     return std::filesystem::path(*real);
+}
+
+std::optional<Date> InMemoryFileSystem::modificationTime(const std::filesystem::path& url) const
+{
+    record("modificationTime", url);
+    const Node* item = node(key(url));
+    return item ? item->modificationTime : std::nullopt;
 }
 
 } // namespace corvane::testing

@@ -36,7 +36,8 @@ public:
     // Gives the item a new identity, as a folder deleted and made again at the same path would have.
     InMemoryFileSystem& renewIdentity(const std::string& path);
     InMemoryFileSystem& setIdentity(const std::string& path, FileIdentity identity);
-    InMemoryFileSystem& setModificationTime(const std::string& path, std::int64_t nanoseconds);
+    // When the item was last written; items without one answer nothing.
+    InMemoryFileSystem& setModificationTime(const std::string& path, Date writtenAt);
     // readData and contentsOfDirectory of this path throw permissionDenied.
     InMemoryFileSystem& denyPermission(const std::string& path);
     // Every operation on this path that can fail throws a plain system error.
@@ -53,18 +54,18 @@ public:
     FileIdentity fileIdentity(const std::filesystem::path& url) const override;
     std::int64_t allocatedSize(const std::filesystem::path& url) const override;
     bool isSymbolicLink(const std::filesystem::path& url) const override;
-    std::int64_t modificationTime(const std::filesystem::path& url) const override; // 0 unless set
     std::optional<std::filesystem::path> resolvingSymlinks(const std::filesystem::path& url) const override;
+    std::optional<Date> modificationTime(const std::filesystem::path& url) const override;
 
 private:
     enum class Kind { folder, file, link };
     struct Node {
         Kind kind = Kind::folder;
         std::int64_t allocatedSize = 0;
-        std::int64_t modificationTime = 0;
         std::string data;
         std::string linkTarget;
         FileIdentity identity;
+        std::optional<Date> modificationTime;
         std::vector<std::string> children; // names, in insertion order
     };
 

@@ -83,6 +83,20 @@ TEST_F(CleanScreensTest, OneRunnerWithoutMeasurementsShowsZeroEverywhereAndItsFo
     EXPECT_EQ(testing::textOf(view, "cleanOne.total"), "0 MB");
 }
 
+TEST_F(CleanScreensTest, OneRunnerSaysWhyAWorkFolderOfTheRunnersOwnIsNotCleaned)
+{
+    RunnerSetup setup{"idle-1"};
+    RunnerSnapshot snapshot = machine.addPublished(setup);
+    {
+        CleanOneRunnerConfirmView view(snapshot, false, std::nullopt, {}, {});
+        EXPECT_EQ(view.findChild<QWidget*>("cleanOne.workFolderNote"), nullptr);
+    }
+    snapshot.workFolderName = "bin";
+    CleanOneRunnerConfirmView view(snapshot, false, std::nullopt, {}, {});
+    EXPECT_EQ(testing::textOf(view, "cleanOne.workFolderNote"),
+              "Its work folder \"bin\" is one of the runner's own folders or files, so it is not cleaned.");
+}
+
 TEST_F(CleanScreensTest, WhileACleanRunsConfirmReadsCleaningAndTheProgressRowShowsTheText)
 {
     RunnerSetup setup{"idle-1"};

@@ -1,6 +1,8 @@
 #include "views/screens/CleanOneRunnerConfirmView.h"
 
+#include "disk/RunnerFolderLayout.h"
 #include "filesystem/Paths.h"
+#include "state/DisplayText.h"
 #include "state/CleanupSectionTexts.h"
 #include "state/RunnerCleanBytes.h"
 #include "state/RunnerStatusText.h"
@@ -28,6 +30,8 @@ CleanOneRunnerConfirmView::CleanOneRunnerConfirmView(RunnerSnapshot runner, bool
                                             QStringLiteral("cleanOne.title"), subtitle(runner_), 2));
     addSummaryCard();
     stack()->addWidget(sectionsCard());
+    if (QWidget* note = workFolderNote())
+        stack()->addWidget(note);
     stack()->addWidget(whatHappensBox());
     addCleanControls(std::move(onCancel), [this, onConfirm = std::move(onConfirm)] {
         if (onConfirm)
@@ -75,6 +79,18 @@ QWidget* CleanOneRunnerConfirmView::sectionRow(const CleanupSectionText& text)
     row->checkBox()->setChecked(selected_.contains(section));
     connect(row->checkBox(), &QAbstractButton::toggled, this, [this, section](bool on) { toggle(section, on); });
     return row;
+}
+
+QWidget* CleanOneRunnerConfirmView::workFolderNote() const
+{
+    const auto problem = RunnerFolderLayout::workFolderProblem(runner_.workFolderName);
+    if (!problem)
+        return nullptr;
+    const std::string text = RunnerFolderLayout::workFolderProblemText(*problem, runner_.workFolderName);
+    auto* note = new TextView(QString::fromStdString(DisplayText::oneLine(text)), ui::textFont(11), Tone::orange,
+                              TextView::Layout::wrapped);
+    note->setObjectName(QStringLiteral("cleanOne.workFolderNote"));
+    return note;
 }
 
 QWidget* CleanOneRunnerConfirmView::whatHappensBox()

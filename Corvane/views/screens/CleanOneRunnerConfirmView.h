@@ -35,6 +35,9 @@ public:
 private:
     QWidget* sectionsCard();
     QWidget* sectionRow(const CleanupSectionText& text);
+    // Why the work folder's sections hold nothing, when the configured work folder is none a clean
+    // may empty; none otherwise.
+    QWidget* workFolderNote() const;
     QWidget* whatHappensBox();
     void toggle(CleanupSection section, bool on);
     void refresh() override;

@@ -24,13 +24,17 @@ TEST(RunnerConfig, DecodesValidFiles)
 {
     struct Row { const char* name; std::string data; RunnerConfig expected; };
     RunnerConfig minimal{7, "r", std::nullopt, std::nullopt, "https://github.com/octo-org", "w"};
+    RunnerConfig ephemeral = minimal;
+    ephemeral.ephemeral = true;
     const std::string minimalFile = R"({"agentId":7,"agentName":"r","gitHubUrl":"https://github.com/octo-org","workFolder":"w"})";
     for (const Row& row : std::vector<Row>{
              {"all six keys", fullFile, fullConfig()},
              {"leading byte-order mark", "\xEF\xBB\xBF" + fullFile, fullConfig()},
              {"optional keys absent", minimalFile, minimal},
              {"optional keys null", R"({"agentId":7,"agentName":"r","poolId":null,"serverUrl":null,"gitHubUrl":"https://github.com/octo-org","workFolder":"w"})", minimal},
-             {"extra keys ignored", R"({"agentId":7,"agentName":"r","gitHubUrl":"https://github.com/octo-org","workFolder":"w","ephemeral":true,"AgentId":"x","nested":{"a":[1]}})", minimal},
+             {"extra keys ignored", R"({"agentId":7,"agentName":"r","gitHubUrl":"https://github.com/octo-org","workFolder":"w","AgentId":"x","nested":{"a":[1]}})", minimal},
+             {"ephemeral runner", R"({"agentId":7,"agentName":"r","gitHubUrl":"https://github.com/octo-org","workFolder":"w","ephemeral":true})", ephemeral},
+             {"ephemeral of another type counts as not", R"({"agentId":7,"agentName":"r","gitHubUrl":"https://github.com/octo-org","workFolder":"w","ephemeral":"true"})", minimal},
              {"negative and extreme integers",
               R"({"agentId":9223372036854775807,"agentName":"r","poolId":-9223372036854775808,"gitHubUrl":"https://github.com/octo-org","workFolder":"w"})",
               RunnerConfig{INT64_MAX, "r", INT64_MIN, std::nullopt, "https://github.com/octo-org", "w"}},

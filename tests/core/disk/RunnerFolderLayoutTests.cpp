@@ -76,6 +76,7 @@ TEST(RunnerFolderLayout, ReadsTheTimeOnlyFromLogNamesOfTheRunnersOwnForm)
 TEST(RunnerFolderLayout, KeepsTheNewestLogByNameAndTheLogModifiedLast)
 {
     using RunnerFolderLayout::DiagEntry;
+    const auto at = [](double seconds) { return dateFromSecondsSince1970(seconds); };
     const std::string dated = "Runner_20240102-000000-utc.log", ahead = "Runner_29991231-235959-utc.log",
                       older = "Runner_20240101-000000-utc.log";
     struct Row {
@@ -84,12 +85,12 @@ TEST(RunnerFolderLayout, KeepsTheNewestLogByNameAndTheLogModifiedLast)
         std::optional<std::string> newestByName, modifiedLast;
     };
     const Row rows[] = {
-        {"a name dated ahead of the log being written", {{ahead, true, 100}, {dated, true, 200}, {older, true, 50}}, ahead, dated},
-        {"names and times that agree", {{older, true, 100}, {dated, true, 200}}, dated, dated},
-        {"equal times go by the name", {{dated, true, 0}, {older, true, 0}}, dated, dated},
-        {"an unknown time is never the last", {{older, true, 10}, {dated, true, std::nullopt}}, dated, older},
-        {"a link modified last is no log", {{older, true, 10}, {dated, false, 90}}, older, older},
-        {"a name without the runner's form", {{"Runner_x.log", true, 90}, {older, true, 10}}, older, older},
+        {"a name dated ahead of the log being written", {{ahead, true, at(100)}, {dated, true, at(200)}, {older, true, at(50)}}, ahead, dated},
+        {"names and times that agree", {{older, true, at(100)}, {dated, true, at(200)}}, dated, dated},
+        {"equal times go by the name", {{dated, true, at(0)}, {older, true, at(0)}}, dated, dated},
+        {"an unknown time is never the last", {{older, true, at(10)}, {dated, true, std::nullopt}}, dated, older},
+        {"a link modified last is no log", {{older, true, at(10)}, {dated, false, at(90)}}, older, older},
+        {"a name without the runner's form", {{"Runner_x.log", true, at(90)}, {older, true, at(10)}}, older, older},
     };
     for (const Row& row : rows) {
         const auto current = RunnerFolderLayout::currentLogs(row.entries);

@@ -211,10 +211,10 @@ TEST(CleanupGuard, KeepsTheLogModifiedLastWhenANameIsDatedAhead)
     runnerFolder(fs);
     fs.addFile(root + "/_diag/Runner_29991231-235959-utc.log", 1)
         .addFile(root + "/_diag/Worker_20301231-000000-utc.log", 1)
-        .setModificationTime(root + "/_diag/Runner_29991231-235959-utc.log", 100)
-        .setModificationTime(root + "/_diag/Worker_20301231-000000-utc.log", 100)
-        .setModificationTime(root + "/_diag/Runner_20240102-000000-utc.log", 200)
-        .setModificationTime(root + "/_diag/Worker_20240102-000000-utc.log", 200);
+        .setModificationTime(root + "/_diag/Runner_29991231-235959-utc.log", dateFromSecondsSince1970(100))
+        .setModificationTime(root + "/_diag/Worker_20301231-000000-utc.log", dateFromSecondsSince1970(100))
+        .setModificationTime(root + "/_diag/Runner_20240102-000000-utc.log", dateFromSecondsSince1970(200))
+        .setModificationTime(root + "/_diag/Worker_20240102-000000-utc.log", dateFromSecondsSince1970(200));
     const Row logRows[] = {
         {"runner log dated ahead", "_diag/Runner_29991231-235959-utc.log", Reason::newestDiagLog},
         {"runner log being written", "_diag/Runner_20240102-000000-utc.log", Reason::newestDiagLog},

@@ -78,6 +78,8 @@ TEST(RunnerSnapshot, StubFillsThePlaceholderValues)
         .identity = std::nullopt,
         .isRegisteredOnGitHub = std::nullopt,
         .droppedAgoText = std::nullopt,
+        .offlineSince = std::nullopt,
+        .ephemeral = false,
     };
     EXPECT_EQ(RunnerSnapshot::stub("r1", std::nullopt, LocalRunnerState::idle(), true), expected);
     EXPECT_EQ(RunnerSnapshot::stub("r1", "mac-mini", LocalRunnerState::idle(), false).name, "mac-mini");

@@ -44,6 +44,12 @@ const RunnerCase runnerCases[] = {
     {"idle under its service", [](RunnerSnapshot&) {}, "Idle", true, false, true, true},
     {"offline under its service", [](RunnerSnapshot& r) { r.localState = LocalRunnerState::offline(); }, "Stopped",
      true, true, false, false},
+    {"offline for eleven days",
+     [](RunnerSnapshot& r) {
+         r.localState = LocalRunnerState::offline();
+         r.offlineSince = testNow - std::chrono::hours(24 * 11 + 5);
+     },
+     "Stopped · offline 11 days", true, true, false, false},
     {"busy for 3 minutes", [](RunnerSnapshot& r) { r.localState = LocalRunnerState::busy(minutesBefore(testNow, 3)); },
      "Busy · 3 min", true, false, true, false},
     {"busy for two hours and five minutes",

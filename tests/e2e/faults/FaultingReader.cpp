@@ -145,10 +145,9 @@ std::int64_t FaultingReader::allocatedSize(const fs::path& url) const
     return base_->allocatedSize(url);
 }
 
-std::int64_t FaultingReader::modificationTime(const fs::path& url) const
+std::optional<Date> FaultingReader::modificationTime(const fs::path& url) const
 {
-    requireReachable(url);
-    return base_->modificationTime(url);
+    return reachable(url) ? base_->modificationTime(url) : std::nullopt;
 }
 
 std::optional<fs::path> FaultingReader::resolvingSymlinks(const fs::path& url) const

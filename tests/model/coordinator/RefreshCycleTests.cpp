@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace corvane {
 namespace {
 
@@ -76,6 +78,32 @@ TEST_F(RefreshCycleTest, AFullRefreshShowsEachRunnersLocalStateLaunchdStatusDisk
     EXPECT_EQ(vm().busyRunners().size(), 1u);
     EXPECT_EQ(vm().busyMemoryBytesTotal(), 200'000'000u);
     EXPECT_EQ(vm().unregisteredRunners().size(), 2u);
+}
+
+TEST_F(RefreshCycleTest, AStoppedRunnersOfflineTimeIsItsLogsLastWriteUntilItRuns)
+{
+    h.addRunner(offline);
+    const std::string diag = CoordinatorHarness::rootOf(offline.name) + "/_diag/";
+    const Date lastRan = h.clock - std::chrono::hours(24 * 11);
+    h.files->addFile(diag + "Runner_20250601-080000-utc.log", 4096);
+    h.files->setModificationTime(diag + "Runner_20250601-080000-utc.log", lastRan);
+    h.files->addFile(diag + "Runner_20250501-080000-utc.log", 4096); // an older run's log
+    h.files->setModificationTime(diag + "Runner_20250501-080000-utc.log", h.clock);
+
+    h.run(vm().lightRefresh());
+    EXPECT_EQ(h.snapshot(offline.name).offlineSince, std::nullopt); // read by the full refresh only
+    h.fullRefresh();
+    EXPECT_EQ(h.snapshot(offline.name).offlineSince, lastRan);
+
+    h.processes->setProcesses({CoordinatorHarness::listener(offline.name, 131)});
+    h.advance(5);
+    h.run(vm().lightRefresh());
+    EXPECT_EQ(h.snapshot(offline.name).offlineSince, std::nullopt);
+    // Stopped again: the old time is gone, not shown as if it had never run.
+    h.processes->setProcesses({});
+    h.advance(5);
+    h.run(vm().lightRefresh());
+    EXPECT_EQ(h.snapshot(offline.name).offlineSince, std::nullopt);
 }
 
 TEST_F(RefreshCycleTest, AFolderWithoutRunnerFileIsNamedAfterItselfAndNeverMeasured)
