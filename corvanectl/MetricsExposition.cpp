@@ -1,5 +1,7 @@
 #include "MetricsExposition.h"
 
+#include "state/DisplayText.h"
+
 #include <QString>
 
 #include <charconv>
@@ -118,12 +120,12 @@ void appendMachineFamily(std::string& out, const char* name, const char* help, d
 std::string escapeLabelValue(const std::string& value)
 {
     // The format is UTF-8; a folder name that is not must not make the whole file unreadable. It
-    // has no escape for control characters other than the line feed: they become U+FFFD, so that
-    // the file holds no escape sequence when it is shown.
+    // has no escape for control characters other than the line feed: they, and what reorders or
+    // breaks the text when shown, become U+FFFD. All of them lie in the Basic Multilingual Plane.
     QString unicode = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
     for (QChar& c : unicode) {
         const char16_t unit = c.unicode();
-        if ((unit < 0x20 && unit != u'\n') || (unit >= 0x7f && unit <= 0x9f))
+        if (unit != u'\n' && DisplayText::isUnsafeToShow(unit))
             c = QChar::ReplacementCharacter;
     }
     const std::string text = unicode.toStdString();

@@ -1,5 +1,6 @@
 #include "RunnerRules.h"
 
+#include "state/DisplayText.h"
 #include "state/RunnerOffers.h"
 #include "state/RunnerStatusText.h"
 
@@ -9,7 +10,7 @@ namespace {
 
 std::string notOffered(const std::string& action, const RunnerSnapshot& runner, Date now, const std::string& rule)
 {
-    return action + " is not offered for " + runner.name + " (" + RunnerStatusText::allRunnersStatus(runner, now) +
+    return action + " is not offered for " + DisplayText::oneLine(runner.name) + " (" + RunnerStatusText::allRunnersStatus(runner, now) +
            "): only " + rule + ".";
 }
 
@@ -29,7 +30,7 @@ std::optional<std::string> stopOrRestartRefusal(const RunnerSnapshot& runner, co
         return notOffered(actionWord, runner, now,
                           "a busy or idle runner under its own service can be stopped or restarted");
     if (RunnerOffers::needsBusyJobAcknowledgement(runner, false) && !force)
-        return runner.name + " is running a job. " + (actionWord == "Stop" ? "Stopping" : "Restarting") +
+        return DisplayText::oneLine(runner.name) + " is running a job. " + (actionWord == "Stop" ? "Stopping" : "Restarting") +
                " it now will fail the running job.\nPass --force to confirm: I understand the running job will fail.";
     return std::nullopt;
 }
@@ -46,7 +47,7 @@ std::optional<std::string> removeRefusal(const RunnerSnapshot& runner, bool drop
     if (!dropped)
         return notOffered("Remove", runner, now, "a runner GitHub dropped can be removed");
     if (!RunnerOffers::allowsRemoval(runner))
-        return runner.name + " is running a job; it can be removed only while it is not busy.";
+        return DisplayText::oneLine(runner.name) + " is running a job; it can be removed only while it is not busy.";
     return std::nullopt;
 }
 

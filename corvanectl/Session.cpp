@@ -125,7 +125,7 @@ QCoro::Task<int> Session::status(StatusCommand command)
 {
     const StatusView view = co_await refreshed();
     if (command.json)
-        deps_.console.outVerbatim(statusJson(view).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+        deps_.console.outVerbatim(statusJson(view).dump(2, ' ', true, nlohmann::ordered_json::error_handler_t::replace) + "\n");
     else
         deps_.console.out(statusReport(view));
     co_return ExitStatus::success;

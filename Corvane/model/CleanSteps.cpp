@@ -1,6 +1,5 @@
 #include "model/CleanSteps.h"
 
-#include "disk/ItemSizes.h"
 #include "filesystem/Paths.h"
 #include "process/ProcessesInsideFolder.h"
 #include "safety/CleanupCheckInput.h"
@@ -36,19 +35,6 @@ std::string prefixOf(const std::filesystem::path& rootURL)
 }
 
 } // namespace
-
-std::int64_t measuredSize(const FileSystemReader& fileReader, const std::filesystem::path& item)
-{
-    try {
-        DirectoryEntry entry{item, fileReader.isSymbolicLink(item), false, 0};
-        entry.isDirectory = !entry.isSymbolicLink && fileReader.isDirectory(item);
-        if (!entry.isDirectory)
-            entry.allocatedSize = fileReader.allocatedSize(item);
-        return sizesOfItems(fileReader, {entry}, 1).front();
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
 
 ItemOutcome cleanItem(const PopoverViewModel::CleanItemContext& context)
 {

@@ -40,9 +40,6 @@ struct ItemOutcome {
 // Blocks: runs off the user-interface thread.
 ItemOutcome cleanItem(const PopoverViewModel::CleanItemContext& context);
 
-// The item's size as the disk measurement counts it; 0 when unreadable.
-std::int64_t measuredSize(const FileSystemReader& fileReader, const std::filesystem::path& item);
-
 // The runner folder with the links on its path resolved: where its programs run from and the path
 // the cleanup guard judges items by. The path as given when it does not resolve.
 std::filesystem::path resolvedFolder(const FileSystemReader& fileReader, const std::filesystem::path& rootURL);

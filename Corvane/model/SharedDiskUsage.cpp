@@ -11,7 +11,7 @@ std::optional<DiskUsageRecord> recordOf(const DiskMeasurementRequest& request, c
 {
     if (!request.identity)
         return std::nullopt;
-    return DiskUsageRecord{request.id, request.rootURL, *request.identity, at, usage};
+    return DiskUsageRecord{request.id, request.rootURL, request.workFolderName, *request.identity, at, usage};
 }
 
 std::optional<DiskUsageCacheEntry> storedEntry(const std::vector<DiskUsageRecord>& stored,
@@ -19,7 +19,8 @@ std::optional<DiskUsageCacheEntry> storedEntry(const std::vector<DiskUsageRecord
 {
     if (!request.identity)
         return std::nullopt;
-    auto record = DiskUsageCacheFile::reusable(stored, request.id, request.rootURL, *request.identity, at);
+    auto record = DiskUsageCacheFile::reusable(stored, request.id, request.rootURL, request.workFolderName,
+                                                *request.identity, at);
     return record ? std::optional(DiskUsageCacheEntry{record->measuredAt, record->usage}) : std::nullopt;
 }
 

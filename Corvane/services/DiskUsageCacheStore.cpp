@@ -1,8 +1,7 @@
 #include "services/DiskUsageCacheStore.h"
 
+#include "filesystem/SystemFileSystemReader.h"
 #include "services/AtomicFile.h"
-
-#include <QFile>
 
 #include <system_error>
 
@@ -10,12 +9,17 @@ namespace corvane {
 
 std::vector<DiskUsageRecord> DiskUsageCacheStore::load() const
 {
-    QFile file(QString::fromStdString(file_.string()));
-    if (!file.open(QIODevice::ReadOnly))
+    // Read as a runner's own files are: a FIFO or a device put at the path neither blocks nor
+    // fills the memory.
+    std::optional<std::vector<std::uint8_t>> bytes;
+    try {
+        bytes = SystemFileSystemReader().readDataUpTo(file_, DiskUsageCacheFile::maximumFileBytes);
+    } catch (...) {
         return {};
-    // One byte over the limit is enough to know the file is too big to be ours.
-    const QByteArray bytes = file.read(static_cast<qint64>(DiskUsageCacheFile::maximumFileBytes) + 1);
-    auto records = DiskUsageCacheFile::decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    }
+    if (!bytes)
+        return {};
+    auto records = DiskUsageCacheFile::decode(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     return records ? std::move(*records) : std::vector<DiskUsageRecord>();
 }
 

@@ -1,6 +1,7 @@
 #include "commands/RunnerControl.h"
 
 #include "config/StrictPatterns.h"
+#include "disk/RunnerFolderLayout.h"
 #include "filesystem/RunnerCoreError.h"
 
 namespace corvane::RunnerControl {
@@ -22,10 +23,21 @@ CommandPlan scriptCommand(const std::filesystem::path& rootURL, const char* scri
     return CommandPlan{rootURL / script, std::move(arguments), {}, rootURL, timeout};
 }
 
-// Relative to the runner folder, and never climbing out of it.
-bool isValidWorkFolder(const std::string& workFolder)
+// A path below the runner folder that never climbs out of it, whose first folder is one the cleanup
+// takes for a work folder: never "bin", "_diag" or another of the runner's own entries.
+bool isValidWorkFolder(std::string_view workFolder)
 {
-    return !workFolder.empty() && workFolder.find("..") == std::string::npos && workFolder.front() != '/';
+    if (workFolder.find("..") != std::string_view::npos)
+        return false;
+    for (bool first = true;; first = false) {
+        const std::string_view component = workFolder.substr(0, workFolder.find('/'));
+        const auto problem = RunnerFolderLayout::workFolderProblem(component);
+        if (problem && (first || *problem == RunnerFolderLayout::WorkFolderProblem::notAPlainName))
+            return false;
+        if (component.size() == workFolder.size())
+            return true;
+        workFolder.remove_prefix(component.size() + 1);
+    }
 }
 
 void validate(const ReinstateConfig& config)

@@ -85,9 +85,14 @@ std::vector<LaunchAgentPlist> readAll(const std::filesystem::path& directory, co
 
 std::optional<LaunchAgentPlist> parse(const std::filesystem::path& plistURL, const FileSystemReader& fileReader)
 {
+    // Capped, as anyone can put a link to an endless device in the agents folder.
+    constexpr std::size_t maxPlistBytes = 1 << 20;
     std::vector<std::uint8_t> data;
     try {
-        data = fileReader.readData(plistURL);
+        auto capped = fileReader.readDataUpTo(plistURL, maxPlistBytes);
+        if (!capped)
+            return std::nullopt;
+        data = std::move(*capped);
     } catch (...) {
         return std::nullopt;
     }

@@ -50,12 +50,19 @@ std::optional<std::int64_t> integer(const json& object, const char* key, std::in
     return value < minimum ? std::nullopt : std::optional(value);
 }
 
-std::optional<std::string> text(const json& object, const char* key)
+// A string member that may be empty.
+std::optional<std::string> anyText(const json& object, const char* key)
 {
     auto found = object.find(key);
-    if (found == object.end() || !found->is_string() || found->get_ref<const std::string&>().empty())
+    if (found == object.end() || !found->is_string())
         return std::nullopt;
     return found->get<std::string>();
+}
+
+std::optional<std::string> text(const json& object, const char* key)
+{
+    auto value = anyText(object, key);
+    return value && !value->empty() ? value : std::nullopt;
 }
 
 std::optional<FileIdentity> identityOf(const json& record)
@@ -91,12 +98,13 @@ std::optional<DiskUsageRecord> recordOf(const json& record)
         return std::nullopt;
     auto id = text(record, "runnerID");
     auto root = text(record, "rootPath");
+    auto workFolder = anyText(record, "workFolderName");
     auto identity = identityOf(record);
     auto measuredAt = integer(record, "measuredAtMilliseconds", std::numeric_limits<std::int64_t>::min());
     auto usage = usageOf(record);
-    if (!id || !root || !std::filesystem::path(*root).is_absolute() || !identity || !measuredAt || !usage)
+    if (!id || !root || !std::filesystem::path(*root).is_absolute() || !workFolder || !identity || !measuredAt || !usage)
         return std::nullopt;
-    return DiskUsageRecord{*id, *root, *identity, dateFromMilliseconds(*measuredAt), *usage};
+    return DiskUsageRecord{*id, *root, *workFolder, *identity, dateFromMilliseconds(*measuredAt), *usage};
 }
 
 json recordJson(const DiskUsageRecord& record)
@@ -107,6 +115,7 @@ json recordJson(const DiskUsageRecord& record)
     return {
         {"runnerID", record.runnerID},
         {"rootPath", record.rootPath.string()},
+        {"workFolderName", record.workFolderName},
         {"identity", {{"deviceID", record.identity.deviceID}, {"fileID", record.identity.fileID}}},
         {"measuredAtMilliseconds", millisecondsSince1970(record.measuredAt)},
         {"usage", std::move(usage)},
@@ -119,10 +128,10 @@ bool isFresh(const DiskUsageRecord& record, Date now)
     return age >= 0 && age < freshSeconds;
 }
 
-// Kept in the file: fresh, or a little ahead of `now` (another run that started later wrote it).
 bool isWorthKeeping(const DiskUsageRecord& record, Date now)
 {
-    return std::abs(secondsBetween(record.measuredAt, now)) < freshSeconds;
+    const double age = secondsBetween(record.measuredAt, now);
+    return age >= -aheadToleranceSeconds && age < freshSeconds;
 }
 
 } // namespace
@@ -158,10 +167,12 @@ std::optional<std::vector<DiskUsageRecord>> decode(std::string_view text)
 }
 
 std::optional<DiskUsageRecord> reusable(const std::vector<DiskUsageRecord>& records, const std::string& runnerID,
-                                        const std::filesystem::path& rootPath, const FileIdentity& identity, Date now)
+                                        const std::filesystem::path& rootPath, const std::string& workFolderName,
+                                        const FileIdentity& identity, Date now)
 {
     auto found = std::find_if(records.begin(), records.end(), [&](const DiskUsageRecord& record) {
-        return record.runnerID == runnerID && record.rootPath == rootPath && record.identity == identity;
+        return record.runnerID == runnerID && record.rootPath == rootPath && record.workFolderName == workFolderName
+            && record.identity == identity;
     });
     if (found == records.end() || !isFresh(*found, now))
         return std::nullopt;

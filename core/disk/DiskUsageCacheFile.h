@@ -14,10 +14,11 @@
 namespace corvane {
 
 // One measurement of a runner folder, as the application and corvanectl share it between runs:
-// which folder (its id, path and identity) and when it was measured.
+// which folder (its id, path, work folder and identity) and when it was measured.
 struct DiskUsageRecord {
     std::string runnerID;
     std::filesystem::path rootPath;
+    std::string workFolderName; // the measurement sorts the folder's entries by it
     FileIdentity identity;
     Date measuredAt;
     DiskUsageBreakdown usage;
@@ -30,7 +31,9 @@ struct DiskUsageRecord {
 namespace DiskUsageCacheFile {
 
 inline constexpr const char* formatName = "corvane.diskUsageCache";
-inline constexpr int formatVersion = 1;
+// Raised whenever what a measurement counts where changes, so figures measured by other rules
+// are never reused.
+inline constexpr int formatVersion = 2;
 // A measurement is reused for this long after it was taken, the same freshness the refresh cycle
 // gives its own.
 inline constexpr double freshSeconds = 600;
@@ -44,15 +47,21 @@ std::string encode(const std::vector<DiskUsageRecord>& records);
 // trusted at all, and the next write replaces it.
 std::optional<std::vector<DiskUsageRecord>> decode(std::string_view text);
 
-// The record that may stand for the runner at `rootPath` with `identity` at `now`: the same id,
-// path and identity, measured less than `freshSeconds` before `now` and not after it.
+// The record that may stand for the runner at `rootPath` with `workFolderName` and `identity` at
+// `now`: the same id, path, work folder and identity, measured less than `freshSeconds` before
+// `now` and not after it.
 std::optional<DiskUsageRecord> reusable(const std::vector<DiskUsageRecord>& records, const std::string& runnerID,
-                                        const std::filesystem::path& rootPath, const FileIdentity& identity, Date now);
+                                        const std::filesystem::path& rootPath, const std::string& workFolderName,
+                                        const FileIdentity& identity, Date now);
+
+// A record dated this little after `now` is another run's that started a moment later; one dated
+// further ahead came from a clock that was wrong and would win every merge, so it is dropped.
+inline constexpr double aheadToleranceSeconds = 5;
 
 // The newest record of each runner from `existing` and `measured` (`measured` on a tie), so a run
 // that took long to measure never puts its older figure over one another run wrote meanwhile;
-// only records measured less than `freshSeconds` from `now` (either way: another run may have
-// started later) are kept, so the file never grows with folders long gone.
+// only records measured less than `freshSeconds` before `now`, or at most `aheadToleranceSeconds`
+// after it, are kept, so the file never grows with folders long gone.
 std::vector<DiskUsageRecord> merged(const std::vector<DiskUsageRecord>& existing,
                                     const std::vector<DiskUsageRecord>& measured, Date now);
 

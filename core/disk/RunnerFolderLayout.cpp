@@ -2,12 +2,13 @@
 
 #include "filesystem/Paths.h"
 #include "filesystem/SecretFiles.h"
+#include "state/DisplayText.h"
 
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <chrono>
+#include <utility>
 
 namespace corvane::RunnerFolderLayout {
 namespace {
@@ -30,7 +31,7 @@ bool isPrintableUTF8(std::string_view text)
     for (std::int32_t i = 0; i < length;) {
         UChar32 c = 0;
         U8_NEXT(bytes, i, length, c);
-        if (c < 0 || u_iscntrl(c))
+        if (c < 0 || DisplayText::isUnsafeToShow(static_cast<char32_t>(c)))
             return false;
     }
     return true;
@@ -91,15 +92,53 @@ DiagEntry diagEntryOf(const DirectoryEntry& entry)
     return {paths::lastPathComponent(entry.url), !entry.isSymbolicLink && !entry.isDirectory};
 }
 
-void keepNewest(std::optional<std::string>& newest, std::optional<std::uint64_t>& newestTime, const DiagEntry& entry,
-                std::string_view prefix)
+bool isRunnersLogName(std::string_view name)
 {
-    auto time = logTime(entry.name, prefix);
-    if (time && (!newestTime || *time > *newestTime)) {
-        newest = entry.name;
-        newestTime = time;
-    }
+    return logTime(name, "Runner_") || logTime(name, "Worker_");
 }
+
+// The entry with the modification time, for a log of the runner's form only: the rules need no
+// other, and "_diag" can hold many files.
+DiagEntry diagEntryWithTime(const DirectoryEntry& entry, const FileSystemReader& fileReader)
+{
+    DiagEntry diagEntry = diagEntryOf(entry);
+    if (!diagEntry.isPlainFile || !isRunnersLogName(diagEntry.name))
+        return diagEntry;
+    // Nothing when gone or unreadable since the listing: it cannot be the one modified last.
+    diagEntry.modificationTime = fileReader.modificationTime(entry.url);
+    return diagEntry;
+}
+
+// The newest log of one prefix, by an ordering key; the key is nothing for an entry not taken.
+template<typename Key>
+class NewestLog {
+public:
+    void offer(const DiagEntry& entry, const std::optional<Key>& key)
+    {
+        if (key && (!newestKey_ || *key > *newestKey_)) {
+            name_ = entry.name;
+            newestKey_ = key;
+        }
+    }
+    const std::optional<std::string>& name() const { return name_; }
+
+private:
+    std::optional<std::string> name_;
+    std::optional<Key> newestKey_;
+};
+
+struct LogsOfPrefix {
+    NewestLog<std::uint64_t> byName;
+    NewestLog<std::pair<Date, std::uint64_t>> byModification;
+
+    void offer(const DiagEntry& entry, std::string_view prefix)
+    {
+        auto time = logTime(entry.name, prefix);
+        byName.offer(entry, time);
+        if (time && entry.modificationTime)
+            byModification.offer(entry, std::pair(*entry.modificationTime, *time));
+    }
+};
 
 } // namespace
 
@@ -147,15 +186,14 @@ std::optional<std::uint64_t> logTime(std::string_view name, std::string_view pre
 
 CurrentLogs currentLogs(const std::vector<DiagEntry>& entries)
 {
-    CurrentLogs current;
-    std::optional<std::uint64_t> runnerTime, workerTime;
+    LogsOfPrefix runner, worker;
     for (const DiagEntry& entry : entries) {
         if (!entry.isPlainFile)
             continue;
-        keepNewest(current.runner, runnerTime, entry, "Runner_");
-        keepNewest(current.worker, workerTime, entry, "Worker_");
+        runner.offer(entry, "Runner_");
+        worker.offer(entry, "Worker_");
     }
-    return current;
+    return {runner.byName.name(), worker.byName.name(), runner.byModification.name(), worker.byModification.name()};
 }
 
 bool isOldLog(const DiagEntry& entry, const CurrentLogs& current)
@@ -181,10 +219,11 @@ DiagListing readDiagFolder(const FileSystemReader& fileReader, const std::filesy
     } catch (...) {
         return listing;
     }
+    listing.listed = true;
     std::vector<DiagEntry> logEntries;
     logEntries.reserve(listing.entries.size());
     for (const DirectoryEntry& entry : listing.entries)
-        logEntries.push_back(diagEntryOf(entry));
+        logEntries.push_back(diagEntryWithTime(entry, fileReader));
     listing.current = currentLogs(logEntries);
     return listing;
 }

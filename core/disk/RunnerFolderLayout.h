@@ -39,29 +39,36 @@ std::optional<std::uint64_t> logTime(std::string_view name, std::string_view pre
 struct DiagEntry {
     std::string name;
     bool isPlainFile = false; // neither a folder nor a symbolic link
+    std::optional<Date> modificationTime = {}; // nothing when unknown
 };
 
-// The "_diag" logs the runner may still be writing: the newest runner and the newest worker log
-// of the runner's own form, by the time in their names.
+// The "_diag" logs the runner may still be writing: of each of the runner's and the worker's logs
+// of the runner's own form, the newest by the time in its name and the one modified last. Both
+// are kept, as a name dated ahead (a clock that was wrong) would otherwise outrank the log being
+// written. Modification times that tie are told apart by the names' times.
 struct CurrentLogs {
     std::optional<std::string> runner;
     std::optional<std::string> worker;
+    std::optional<std::string> runnerModifiedLast;
+    std::optional<std::string> workerModifiedLast;
 
-    bool contains(std::string_view name) const { return name == runner || name == worker; }
+    bool contains(std::string_view name) const
+    {
+        return name == runner || name == worker || name == runnerModifiedLast || name == workerModifiedLast;
+    }
 };
 CurrentLogs currentLogs(const std::vector<DiagEntry>& entries);
-
-
 
 // Whether a "_diag" entry is an old log a clean may delete: a plain file with the extension
 // "log" that is not a current log, nor named like the runner's or worker's logs without their
 // form (such a name could be the log being written, so it is kept).
 bool isOldLog(const DiagEntry& entry, const CurrentLogs& current);
 
-// A "_diag" folder as the log rules see it; empty when it cannot be listed.
+// A "_diag" folder as the log rules see it; empty, and not `listed`, when it cannot be listed.
 struct DiagListing {
     std::vector<DirectoryEntry> entries; // with the reader's facts, in listing order
     CurrentLogs current;
+    bool listed = false;
 
     bool isOldLog(std::size_t index) const;
 };

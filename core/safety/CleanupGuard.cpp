@@ -79,9 +79,9 @@ std::optional<Reason> diagRule(const Components& components, const std::string& 
     const RunnerFolderLayout::DiagEntry entry{components[1], isPlainFile};
     if (!entry.isPlainFile)
         return Reason::outsideAllowedSection;
-    // An unreadable "_diag" has no current logs to tell, which leaves the rule on names.
+    // A "_diag" that cannot be listed cannot tell which log is being written, so none goes.
     const auto diag = RunnerFolderLayout::readDiagFolder(fileReader, safety::appending(root.url, "_diag"));
-    if (!RunnerFolderLayout::isOldLog(entry, diag.current))
+    if (!diag.listed || !RunnerFolderLayout::isOldLog(entry, diag.current))
         return Reason::newestDiagLog;
     return std::nullopt;
 }

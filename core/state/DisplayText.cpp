@@ -8,13 +8,6 @@
 namespace corvane::DisplayText {
 namespace {
 
-bool isBidirectionalControl(UChar32 c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
-
-bool mustEscape(UChar32 c)
-{
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || isBidirectionalControl(c);
-}
-
 void appendCode(std::string& out, const char* format, unsigned value)
 {
     char code[12];
@@ -47,7 +40,7 @@ std::string escaped(std::string_view text, bool keepLines)
             // Each byte of a broken sequence shows as itself.
             for (std::int32_t b = start; b < i; ++b)
                 appendCode(out, "\\x%02x", bytes[b]);
-        } else if (mustEscape(c) && !(keepLines && (c == '\n' || c == '\t'))) {
+        } else if (isUnsafeToShow(static_cast<char32_t>(c)) && !(keepLines && (c == '\n' || c == '\t'))) {
             appendEscape(out, c);
         } else {
             out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
@@ -57,6 +50,12 @@ std::string escaped(std::string_view text, bool keepLines)
 }
 
 } // namespace
+
+bool isUnsafeToShow(char32_t c)
+{
+    const bool bidirectionalControl = (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || bidirectionalControl;
+}
 
 std::string oneLine(std::string_view text) { return escaped(text, false); }
 

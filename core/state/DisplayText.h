@@ -9,6 +9,11 @@
 // UTF-8 as "\xff".
 namespace corvane::DisplayText {
 
+// Whether a code point can break a line, move the cursor or reorder what is read around it: the
+// control characters (U+0000–U+001F, DEL, U+0080–U+009F), the line and paragraph separators and
+// the bidirectional controls. Every rule that keeps such text off a screen asks here.
+bool isUnsafeToShow(char32_t codePoint);
+
 // One line: every control character (line feed and tab included), the line and paragraph
 // separators and the bidirectional controls (U+202A–U+202E, U+2066–U+2069) escaped.
 std::string oneLine(std::string_view text);

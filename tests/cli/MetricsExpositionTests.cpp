@@ -109,6 +109,7 @@ TEST(MetricsExpositionTest, LabelsCarryNameIdAndRepoEscaped)
     EXPECT_EQ(escapeLabelValue("a\"b\\c\nd"), "a\\\"b\\\\c\\nd");
     EXPECT_EQ(escapeLabelValue("caf\xff"), "caf\xef\xbf\xbd");
     EXPECT_EQ(escapeLabelValue("evil\x1b[2J\r\u009b"), "evil\uFFFD[2J\uFFFD\uFFFD");
+    EXPECT_EQ(escapeLabelValue("gpj.\u202eexe\u2066\u2028\x7f"), "gpj.\uFFFDexe\uFFFD\uFFFD\uFFFD");
 }
 
 TEST(MetricsExpositionTest, NoRunnersStillReportsTheMachine)

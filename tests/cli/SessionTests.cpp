@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -48,6 +49,19 @@ TEST_F(SessionTest, StatusJsonIsTheCoordinatorsStateAfterOneFullRefresh)
     // The refresh took no time on the manual clock, so it waited out the sampling interval once.
     EXPECT_EQ(*s.h.pauses, 1);
     EXPECT_EQ(json["now"], rfc3339(s.h.clock));
+}
+
+TEST_F(SessionTest, StatusJsonIsPlainAsciiThatReadsBackTheSameTexts)
+{
+    // Raw DEL, C1 or bidirectional controls in a name would reach the terminal the JSON is shown on.
+    ASSERT_EQ(s.run({"status", "--json"}), ExitStatus::success);
+    const std::string& output = s.console.output;
+    EXPECT_TRUE(std::all_of(output.begin(), output.end(), [](char c) { return static_cast<unsigned char>(c) < 0x7f; }));
+    const auto json = nlohmann::json::parse(output);
+    bool readBack = false;
+    for (const auto& runner : json["runners"])
+        readBack = readBack || contains(runner["statusText"].get<std::string>(), "Busy \u00b7 ");
+    EXPECT_TRUE(readBack) << output;
 }
 
 TEST_F(SessionTest, StatusTextShowsThePopoverAndTheList)

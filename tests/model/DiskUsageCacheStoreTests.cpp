@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +21,7 @@ const Date measured = dateFromSecondsSince1970(1'750'000'000);
 
 DiskUsageRecord record(const std::string& id, std::int64_t bytes)
 {
-    return {id, "/home/ci/runners/" + id, FileIdentity{2049, 7}, measured, DiskUsageBreakdown{bytes, 0, 0, 0, 0, 0, 0, 0}};
+    return {id, "/home/ci/runners/" + id, "_work", FileIdentity{2049, 7}, measured, DiskUsageBreakdown{bytes, 0, 0, 0, 0, 0, 0, 0}};
 }
 
 std::string contentsOf(const std::filesystem::path& file)
@@ -93,6 +94,17 @@ TEST(DiskUsageCacheStore, AMissingFileReadsAsEmptyAndItsFolderIsMadeForTheUserOn
     ASSERT_EQ(store.record({record("a", 5)}, measured), std::nullopt);
     EXPECT_EQ(store.load(), std::vector<DiskUsageRecord>{record("a", 5)});
     EXPECT_EQ(std::filesystem::status(store.file().parent_path()).permissions(), std::filesystem::perms::owner_all);
+}
+
+TEST(DiskUsageCacheStore, AFifoOrAnEndlessDeviceAtThePathReadsAsEmpty)
+{
+    // Opened the plain way, a FIFO without a writer blocks the refresh for good.
+    testing::TemporaryFolder folder;
+    const std::filesystem::path fifo = folder.path() / "fifo.json", endless = folder.path() / "endless.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", endless);
+    for (const auto& path : {fifo, endless})
+        EXPECT_TRUE(DiskUsageCacheStore(path).load().empty()) << path;
 }
 
 } // namespace

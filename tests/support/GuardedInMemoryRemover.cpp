@@ -1,7 +1,7 @@
 #include "GuardedInMemoryRemover.h"
 
 #include "filesystem/RegistrationFiles.h"
-#include "model/CleanSteps.h"
+#include "MeasuredSize.h"
 #include "safety/CleanupGuard.h"
 #include "safety/RemovalGuard.h"
 #include "services/FileRemoverError.h"
@@ -76,11 +76,11 @@ std::int64_t GuardedInMemoryRemover::deleteCleanupItem(const CleanupCheckInput& 
     if (failingDeletes_.contains(path))
         throw FileRemoverError::deleteFailed();
     if (auto part = partlyFailingDeletes_.find(path); part != partlyFailingDeletes_.end()) {
-        const std::int64_t freed = CleanSteps::measuredSize(fileSystem_, part->second);
+        const std::int64_t freed = testing::measuredSize(fileSystem_, part->second);
         fileSystem_.remove(part->second);
         throw FileRemoverError::deleteFailed(freed);
     }
-    const std::int64_t size = CleanSteps::measuredSize(fileSystem_, path);
+    const std::int64_t size = testing::measuredSize(fileSystem_, path);
     fileSystem_.remove(path);
     deleted_.push_back(path);
     return size;

@@ -1,5 +1,6 @@
 #include "views/screens/ReinstateConfirmView.h"
 
+#include "state/DisplayText.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/Decorations.h"
@@ -67,7 +68,7 @@ QWidget* ReinstateConfirmView::detailsCard(const std::string& labelsText, std::f
         if (onEdited)
             onEdited(text.toStdString());
     });
-    auto* folder = monospacedValue(runner_.rootURL.string());
+    auto* folder = monospacedValue(DisplayText::oneLine(runner_.rootURL.string()));
     folder->setObjectName(QStringLiteral("reinstate.folder"));
     card->stack()->addWidget(detailRow(QStringLiteral("Repo"), repo, 0));
     card->stack()->addWidget(new ui::Divider);

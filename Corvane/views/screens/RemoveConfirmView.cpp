@@ -1,5 +1,6 @@
 #include "views/screens/RemoveConfirmView.h"
 
+#include "state/DisplayText.h"
 #include "state/RunnerFormatting.h"
 #include "state/RunnerOffers.h"
 #include "views/widgets/Button.h"
@@ -61,7 +62,7 @@ QWidget* RemoveConfirmView::trashCard()
     size_ = new TextView(folderSizeText(runner_), ui::textFont(30, QFont::Bold), Tone::primary);
     size_->setObjectName(QStringLiteral("remove.size"));
     card->stack()->addWidget(size_);
-    auto* path = new TextView(QString::fromStdString(runner_.rootURL.string()), ui::monospacedFont(12), Tone::primary,
+    auto* path = new TextView(QString::fromStdString(DisplayText::oneLine(runner_.rootURL.string())), ui::monospacedFont(12), Tone::primary,
                               TextView::Layout::truncateMiddle);
     path->setObjectName(QStringLiteral("remove.path"));
     card->stack()->addWidget(path);

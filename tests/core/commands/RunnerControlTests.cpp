@@ -135,6 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{config("mac-mini", {"\xC3\xA9t\xC3\xA9"}), "\xC3\xA9t\xC3\xA9"},
         InvalidCase{config("mac-mini", {"gpu"}, "../elsewhere"), "../elsewhere"},
         InvalidCase{config("mac-mini", {"gpu"}, "a..b"), "a..b"},
+        // The work folder's first folder is never one of the runner's own entries.
+        InvalidCase{config("mac-mini", {"gpu"}, "bin"), "bin"},
+        InvalidCase{config("mac-mini", {"gpu"}, "_diag"), "_diag"},
+        InvalidCase{config("mac-mini", {"gpu"}, "Externals/x"), "Externals/x"},
+        InvalidCase{config("mac-mini", {"gpu"}, "work/./sub"), "work/./sub"},
+        InvalidCase{config("mac-mini", {"gpu"}, "work/"), "work/"},
         InvalidCase{config("mac-mini", {"gpu"}, "/tmp/work"), "/tmp/work"},
         InvalidCase{config("mac-mini", {"gpu"}, ""), ""}),
     [](const auto& testCase) { return corvane::testing::caseName(testCase); });

@@ -97,6 +97,7 @@ TEST(LaunchAgentReader, UnusableBytesGiveNothing)
              {"binary with a corrupt trailer", binary.substr(0, binary.size() - 8) + std::string(8, '\xFF')},
              {"truncated XML", xml.substr(0, xml.size() / 2)},
              {"JSON", R"({"Label": "L"})"},
+             {"a valid plist over a mebibyte", xml.substr(0, xml.find('\n') + 1) + std::string(1 << 20, ' ') + xml.substr(xml.find('\n') + 1)},
          }) {
         EXPECT_EQ(parseBytes(row.bytes), std::nullopt) << row.name;
     }

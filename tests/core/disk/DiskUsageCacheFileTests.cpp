@@ -18,7 +18,7 @@ const Date measured = dateFromSecondsSince1970(1'750'000'000);
 
 DiskUsageRecord record(const std::string& id, Date at = measured)
 {
-    return {id, "/Users/me/runners/" + id, FileIdentity{16777220, 42}, at, DiskUsageBreakdown{1, 2, 3, 4, 5, 6, 7, 8}};
+    return {id, "/Users/me/runners/" + id, "_work", FileIdentity{16777220, 42}, at, DiskUsageBreakdown{1, 2, 3, 4, 5, 6, 7, 8}};
 }
 
 Date later(double seconds)
@@ -66,8 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
         UntrustedFile{"NotAnObject", "[1, 2]"},
         UntrustedFile{"ForeignFormat", withChange([](json& d) { d["format"] = "someone.elses"; })},
         UntrustedFile{"NoFormat", withChange([](json& d) { d.erase("format"); })},
-        UntrustedFile{"LaterVersion", withChange([](json& d) { d["version"] = 2; })},
-        UntrustedFile{"VersionAsText", withChange([](json& d) { d["version"] = "1"; })},
+        UntrustedFile{"LaterVersion", withChange([](json& d) { d["version"] = 3; })},
+        UntrustedFile{"EarlierRulesVersion", withChange([](json& d) { d["version"] = 1; })},
+        UntrustedFile{"VersionAsText", withChange([](json& d) { d["version"] = "2"; })},
+        UntrustedFile{"NoWorkFolder", withChange([](json& d) { d["records"][0].erase("workFolderName"); })},
         UntrustedFile{"NegativeBytes", withChange([](json& d) { d["records"][0]["usage"]["tempBytes"] = -1; })},
         UntrustedFile{"FractionalBytes", withChange([](json& d) { d["records"][0]["usage"]["tempBytes"] = 1.5; })},
         UntrustedFile{"MissingSection", withChange([](json& d) { d["records"][0]["usage"].erase("otherBytes"); })},
@@ -88,6 +90,7 @@ struct Reuse {
     FileIdentity identity;
     double secondsLater;
     bool reused;
+    std::string workFolderName = "_work";
 };
 
 void PrintTo(const Reuse& row, std::ostream* stream) { *stream << row.name; }
@@ -97,8 +100,8 @@ class ReuseRule : public ::testing::TestWithParam<Reuse> {};
 TEST_P(ReuseRule, OnlyTheSameFolderWithinTenMinutes)
 {
     const Reuse& row = GetParam();
-    auto found = DiskUsageCacheFile::reusable({record("16777220:42")}, row.runnerID, row.rootPath, row.identity,
-                                              later(row.secondsLater));
+    auto found = DiskUsageCacheFile::reusable({record("16777220:42")}, row.runnerID, row.rootPath, row.workFolderName,
+                                              row.identity, later(row.secondsLater));
     EXPECT_EQ(found.has_value(), row.reused);
 }
 
@@ -116,7 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Reuse{"TheFolderMovedElsewhere", "16777220:42", "/Users/me/runners/moved", sameIdentity, 10,
                             false},
                       Reuse{"AnotherRunnerID", "16777220:43", "/Users/me/runners/16777220:42", sameIdentity, 10,
-                            false}),
+                            false},
+                      Reuse{"AnotherWorkFolder", "16777220:42", "/Users/me/runners/16777220:42", sameIdentity, 10,
+                            false, "work-2"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DiskUsageCacheFile, AMergeKeepsEachRunnersNewestRecordAndDropsWhatNoOneCanReuse)
@@ -131,6 +136,16 @@ TEST(DiskUsageCacheFile, AMergeKeepsEachRunnersNewestRecordAndDropsWhatNoOneCanR
     late.usage.checkoutsBytes = 77;
     EXPECT_EQ(DiskUsageCacheFile::merged({old, newer, gone}, {remeasured, late}, later(200)),
               (std::vector<DiskUsageRecord>{remeasured, newer}));
+}
+
+TEST(DiskUsageCacheFile, AMergeDropsRecordsDatedAheadOfNow)
+{
+    // Written by a run whose clock was ahead: kept, it would outrank every figure measured since.
+    const DiskUsageRecord ahead = record("a", later(300));
+    const DiskUsageRecord moment = record("b", later(3));
+    const DiskUsageRecord measuredNow = record("a", measured);
+    EXPECT_EQ(DiskUsageCacheFile::merged({ahead, moment}, {measuredNow}, measured),
+              (std::vector<DiskUsageRecord>{moment, measuredNow}));
 }
 
 } // namespace

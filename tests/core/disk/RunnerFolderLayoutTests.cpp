@@ -26,6 +26,9 @@ TEST(RunnerFolderLayout, AcceptsOnlyAPlainWorkFolderNameThatIsNoneOfTheRunnersOw
         {"nested", "_work/sub", WorkFolderProblem::notAPlainName},
         {"out of the folder", "../elsewhere", WorkFolderProblem::notAPlainName},
         {"a newline", "_work\nx", WorkFolderProblem::notAPlainName},
+        {"a bidirectional control", "_work\u202e", WorkFolderProblem::notAPlainName},
+        {"a C1 control", "_work\u009b", WorkFolderProblem::notAPlainName},
+        {"an emoji with a joiner", "\U0001F469\u200D\U0001F4BB", std::nullopt},
         {"not UTF-8", "w\xff", WorkFolderProblem::notAPlainName},
         {"the programs", "bin", WorkFolderProblem::runnersOwnEntry},
         {"the programs in capitals", "BIN", WorkFolderProblem::runnersOwnEntry},
@@ -68,6 +71,33 @@ TEST(RunnerFolderLayout, ReadsTheTimeOnlyFromLogNamesOfTheRunnersOwnForm)
     };
     for (const Row& row : rows)
         EXPECT_EQ(RunnerFolderLayout::logTime(row.logName, "Runner_"), row.expected) << row.name;
+}
+
+TEST(RunnerFolderLayout, KeepsTheNewestLogByNameAndTheLogModifiedLast)
+{
+    using RunnerFolderLayout::DiagEntry;
+    const auto at = [](double seconds) { return dateFromSecondsSince1970(seconds); };
+    const std::string dated = "Runner_20240102-000000-utc.log", ahead = "Runner_29991231-235959-utc.log",
+                      older = "Runner_20240101-000000-utc.log";
+    struct Row {
+        const char* name;
+        std::vector<DiagEntry> entries;
+        std::optional<std::string> newestByName, modifiedLast;
+    };
+    const Row rows[] = {
+        {"a name dated ahead of the log being written", {{ahead, true, at(100)}, {dated, true, at(200)}, {older, true, at(50)}}, ahead, dated},
+        {"names and times that agree", {{older, true, at(100)}, {dated, true, at(200)}}, dated, dated},
+        {"equal times go by the name", {{dated, true, at(0)}, {older, true, at(0)}}, dated, dated},
+        {"an unknown time is never the last", {{older, true, at(10)}, {dated, true, std::nullopt}}, dated, older},
+        {"a link modified last is no log", {{older, true, at(10)}, {dated, false, at(90)}}, older, older},
+        {"a name without the runner's form", {{"Runner_x.log", true, at(90)}, {older, true, at(10)}}, older, older},
+    };
+    for (const Row& row : rows) {
+        const auto current = RunnerFolderLayout::currentLogs(row.entries);
+        EXPECT_EQ(current.runner, row.newestByName) << row.name;
+        EXPECT_EQ(current.runnerModifiedLast, row.modifiedLast) << row.name;
+        EXPECT_FALSE(current.worker || current.workerModifiedLast) << row.name;
+    }
 }
 
 } // namespace

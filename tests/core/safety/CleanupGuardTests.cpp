@@ -193,15 +193,38 @@ TEST(CleanupGuard, RefusesOrApprovesEachTargetForTheFirstFailingCheck)
         EXPECT_NE(call.operation, "readData") << call.path;
 }
 
-TEST(CleanupGuard, AnUnreadableLogFolderSkipsOnlyTheNewestLogTest)
+TEST(CleanupGuard, ALogFolderThatCannotBeListedKeepsEveryLog)
 {
+    // Listed at plan time, unlistable at delete time: the log being written cannot be told apart.
     testing::InMemoryFileSystem fs;
     runnerFolder(fs);
     fs.failReads(root + "/_diag");
-    EXPECT_TRUE(check({"", "_diag/Runner_20240102-000000-utc.log", {}}, fs).isApproved());
-    EXPECT_EQ(check({"", "_diag/Runner_20240102-000000-utc.log", {}, true, {}, IdentityCase::matching, root, InsideCase::shell},
-                    fs),
-              CleanupVerdict::refused(Reason::runnerBusy));
+    for (const char* log : {"_diag/Runner_20240101-000000-utc.log", "_diag/Runner_20240102-000000-utc.log", "_diag/other.log"})
+        EXPECT_EQ(check({log, log, {}}, fs), CleanupVerdict::refused(Reason::newestDiagLog)) << log;
+    EXPECT_TRUE(check({"", "_work/my-repo", {}}, fs).isApproved());
+}
+
+TEST(CleanupGuard, KeepsTheLogModifiedLastWhenANameIsDatedAhead)
+{
+    // Logs left from a wrong clock, or a name dated ahead, outrank the log being written by name.
+    testing::InMemoryFileSystem fs;
+    runnerFolder(fs);
+    fs.addFile(root + "/_diag/Runner_29991231-235959-utc.log", 1)
+        .addFile(root + "/_diag/Worker_20301231-000000-utc.log", 1)
+        .setModificationTime(root + "/_diag/Runner_29991231-235959-utc.log", dateFromSecondsSince1970(100))
+        .setModificationTime(root + "/_diag/Worker_20301231-000000-utc.log", dateFromSecondsSince1970(100))
+        .setModificationTime(root + "/_diag/Runner_20240102-000000-utc.log", dateFromSecondsSince1970(200))
+        .setModificationTime(root + "/_diag/Worker_20240102-000000-utc.log", dateFromSecondsSince1970(200));
+    const Row logRows[] = {
+        {"runner log dated ahead", "_diag/Runner_29991231-235959-utc.log", Reason::newestDiagLog},
+        {"runner log being written", "_diag/Runner_20240102-000000-utc.log", Reason::newestDiagLog},
+        {"worker log from a wrong clock", "_diag/Worker_20301231-000000-utc.log", Reason::newestDiagLog},
+        {"worker log being written", "_diag/Worker_20240102-000000-utc.log", Reason::newestDiagLog},
+        {"old runner log", "_diag/Runner_20240101-000000-utc.log", std::nullopt},
+        {"old worker log", "_diag/Worker_20240101-000000-utc.log", std::nullopt},
+    };
+    for (const Row& row : logRows)
+        EXPECT_EQ(check(row, fs).refusalReason(), row.expected) << row.name;
 }
 
 TEST(CleanupGuard, AnUnreadableIdentityRefuses)

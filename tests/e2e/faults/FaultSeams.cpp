@@ -1,7 +1,7 @@
 #include "FaultSeams.h"
 
 #include "JsonFile.h"
-#include "model/CleanSteps.h"
+#include "MeasuredSize.h"
 #include "services/LiveGitHubClient.h"
 
 #include <unistd.h>
@@ -92,7 +92,7 @@ std::function<void()> FaultRemover::take(std::function<void()>& fault) const
 
 std::int64_t FaultRemover::deleteCleanupItem(const CleanupCheckInput& input, const FileSystemReader& fileReader) const
 {
-    Attempt attempt{input.targetURL, CleanSteps::measuredSize(fileReader, input.targetURL), false};
+    Attempt attempt{input.targetURL, testing::measuredSize(fileReader, input.targetURL), false};
     std::exception_ptr failure;
     std::int64_t freed = 0;
     try {

@@ -145,6 +145,11 @@ std::int64_t FaultingReader::allocatedSize(const fs::path& url) const
     return base_->allocatedSize(url);
 }
 
+std::optional<Date> FaultingReader::modificationTime(const fs::path& url) const
+{
+    return reachable(url) ? base_->modificationTime(url) : std::nullopt;
+}
+
 std::optional<fs::path> FaultingReader::resolvingSymlinks(const fs::path& url) const
 {
     if (!reachable(url))

@@ -34,6 +34,7 @@ public:
     FileIdentity fileIdentity(const std::filesystem::path& url) const override;
     std::int64_t allocatedSize(const std::filesystem::path& url) const override;
     bool isSymbolicLink(const std::filesystem::path& url) const override;
+    std::optional<Date> modificationTime(const std::filesystem::path& url) const override;
     void forEachEntryWithAttributes(const std::filesystem::path& url,
                                     const std::function<void(const DirectoryEntryFacts&)>& visit) const override;
     std::optional<std::filesystem::path> resolvingSymlinks(const std::filesystem::path& url) const override;

@@ -1,5 +1,6 @@
 #include "CoordinatorHarness.h"
 
+#include "MeasuredSize.h"
 #include "model/CleanSteps.h"
 
 #include <gtest/gtest.h>
@@ -365,9 +366,9 @@ TEST(CleanItemSize, AFolderCountsEverythingBelowItAndALinkOnlyItself)
     InMemoryFileSystem files;
     files.addFile("/w/app/a", 3000).addFile("/w/app/deep/b", 4000).addLink("/w/app/link", "/elsewhere");
     files.addFile("/elsewhere/huge", 1'000'000'000);
-    EXPECT_EQ(CleanSteps::measuredSize(files, "/w/app"), 7000);
-    EXPECT_EQ(CleanSteps::measuredSize(files, "/w/app/a"), 3000);
-    EXPECT_EQ(CleanSteps::measuredSize(files, "/w/missing"), 0);
+    EXPECT_EQ(testing::measuredSize(files, "/w/app"), 7000);
+    EXPECT_EQ(testing::measuredSize(files, "/w/app/a"), 3000);
+    EXPECT_EQ(testing::measuredSize(files, "/w/missing"), 0);
 }
 
 } // namespace
