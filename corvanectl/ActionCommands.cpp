@@ -1,7 +1,7 @@
 // The user actions of the command line: each refreshes, picks its runners, refuses what the
 // popover would not offer, shows the confirmation screen's text, asks, and runs the coordinator's
 // own operation, so preconditions, guards and result texts are the popover's.
-#include "ConfirmationTexts.h"
+#include "ConfirmationScreens.h"
 #include "ProgressEcho.h"
 #include "RunnerRules.h"
 #include "Session.h"

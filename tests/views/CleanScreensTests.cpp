@@ -188,8 +188,10 @@ TEST_F(CleanInactiveTest, EachRunnerSaysWhatTheCleanDoesToIt)
     CleanInactiveConfirmView view(runners, false, std::nullopt, {}, {});
     for (const auto& [name, line] : rows)
         EXPECT_EQ(testing::textOf(view, "cleanInactive.hint." + idOf(name)), line) << name;
-    EXPECT_EQ(CleanInactiveConfirmView::summary(1, false).toStdString(),
-              "1 runner · work files only, old logs kept · Can't be undone");
+    view.show();
+    for (const char* name : {"big", "gone", "hand"})
+        tick(view, "cleanInactive.runner." + idOf(name));
+    EXPECT_EQ(testing::textOf(view, "cleanInactive.summary"), "1 runner · work files only, old logs kept · Can't be undone");
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "views/screens/CleanConfirmationScreen.h"
 
-#include "state/RunnerFormatting.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/TextView.h"
@@ -19,15 +18,10 @@ CleanConfirmationScreen::CleanConfirmationScreen(const QString& idPrefix, bool i
     setObjectName(idPrefix);
 }
 
-QString CleanConfirmationScreen::sizeText(std::int64_t bytes)
-{
-    return QString::fromStdString(RunnerFormatting::formatSize(bytes));
-}
-
-void CleanConfirmationScreen::addSummaryCard()
+void CleanConfirmationScreen::addSummaryCard(const CleanTotalsText& totals)
 {
     ui::Card* card = ConfirmParts::card(4);
-    card->stack()->addWidget(new TextView(QStringLiteral("Frees"), ui::textFont(12), Tone::secondary));
+    card->stack()->addWidget(new TextView(QString::fromStdString(totals.freed.caption), ui::textFont(12), Tone::secondary));
     total_ = new TextView({}, ui::textFont(30, QFont::Bold), Tone::primary);
     total_->setObjectName(idPrefix_ + QStringLiteral(".total"));
     card->stack()->addWidget(total_);
@@ -49,12 +43,12 @@ void CleanConfirmationScreen::addCleanControls(std::function<void()> onCancel, s
                                                       .arg(QString::fromStdString(texts.shortcutModifier))));
 }
 
-void CleanConfirmationScreen::showTotals(std::int64_t freedBytes, const QString& summary, bool somethingChosen)
+void CleanConfirmationScreen::showTotals(const CleanTotalsText& totals, bool somethingChosen)
 {
-    const QString freed = sizeText(freedBytes);
-    total_->setText(freed);
-    summary_->setText(summary);
-    showConfirm(isRunning() ? QStringLiteral("Cleaning") : QStringLiteral("Clean ") + freed, !isRunning() && somethingChosen);
+    total_->setText(QString::fromStdString(totals.freed.figure));
+    summary_->setText(QString::fromStdString(totals.summary));
+    showConfirm(QString::fromStdString(isRunning() ? totals.workingLabel : totals.confirmLabel),
+                !isRunning() && somethingChosen);
     progress_->setProgress(isRunning(), progressText());
 }
 

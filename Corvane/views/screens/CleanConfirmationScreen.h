@@ -1,9 +1,9 @@
 #pragma once
 
+#include "state/ConfirmationTexts.h"
 #include "state/PlatformTexts.h"
 #include "views/screens/ConfirmationScreen.h"
 
-#include <cstdint>
 #include <functional>
 
 namespace corvane {
@@ -18,15 +18,13 @@ public:
                             QWidget* parent = nullptr);
 
 protected:
-    // The bytes as the clean screens show them ("1.2 GB").
-    static QString sizeText(std::int64_t bytes);
-    // Appends the summary card.
-    void addSummaryCard();
+    // Appends the summary card, its figures as `totals` has them.
+    void addSummaryCard(const CleanTotalsText& totals);
     // Appends the progress row, the buttons and the keyboard hint.
     void addCleanControls(std::function<void()> onCancel, std::function<void()> onClean, const PlatformTexts& texts);
-    // Shows what the clean frees; Clean reads "Clean " and the total, or "Cleaning" while a clean
-    // runs, and is enabled only when something is chosen and no clean runs.
-    void showTotals(std::int64_t freedBytes, const QString& summary, bool somethingChosen);
+    // Shows what the clean frees; Clean reads its confirming label, or its working one while a
+    // clean runs, and is enabled only when something is chosen and no clean runs.
+    void showTotals(const CleanTotalsText& totals, bool somethingChosen);
 
 private:
     QString idPrefix_;

@@ -1,8 +1,5 @@
 #include "views/screens/CleanInactiveConfirmView.h"
 
-#include "state/RunnerCleanBytes.h"
-#include "state/RunnerOffers.h"
-#include "state/RunnerStatusText.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/Decorations.h"
@@ -26,13 +23,13 @@ CleanInactiveConfirmView::CleanInactiveConfirmView(Runners runners, bool isRunni
 {
     for (const RunnerSnapshot& runner : runners_)
         selectedIDs_.insert(runner.id);
-    stack()->addWidget(ConfirmParts::header(QStringLiteral("Clean inactive runners"), QStringLiteral("cleanInactive.title"),
-                                            QStringLiteral("Runners that are busy are never cleaned"), 2));
-    addSummaryCard();
-    stack()->addWidget(runnerListCard());
-    stack()->addWidget(oldLogsRow());
-    stack()->addWidget(ConfirmParts::note(QStringLiteral(
-        "Each runner pauses while it is cleaned, then starts again. Checkouts, tools and actions come back at the next job.")));
+    const CleanInactiveText text = currentText();
+    stack()->addWidget(ConfirmParts::header(QString::fromStdString(text.title), QStringLiteral("cleanInactive.title"),
+                                            QString::fromStdString(text.subtitle), 2));
+    addSummaryCard(text.totals);
+    stack()->addWidget(runnerListCard(text.runners));
+    stack()->addWidget(oldLogsRow(text.oldLogs));
+    stack()->addWidget(ConfirmParts::note(QString::fromStdString(text.note)));
     addCleanControls(std::move(onCancel), [this, onConfirm = std::move(onConfirm)] {
         if (onConfirm)
             onConfirm(selectedRunners(), includeOldLogs_);
@@ -40,12 +37,9 @@ CleanInactiveConfirmView::CleanInactiveConfirmView(Runners runners, bool isRunni
     refresh();
 }
 
-QString CleanInactiveConfirmView::summary(std::size_t selectedCount, bool includeOldLogs)
+CleanInactiveText CleanInactiveConfirmView::currentText() const
 {
-    return QStringLiteral("%1 runner%2 · %3 · Can't be undone")
-        .arg(selectedCount)
-        .arg(selectedCount == 1 ? QString() : QStringLiteral("s"))
-        .arg(includeOldLogs ? QStringLiteral("work files and old logs") : QStringLiteral("work files only, old logs kept"));
+    return ConfirmationTexts::cleanInactive(runners_, selectedIDs_, includeOldLogs_);
 }
 
 CleanInactiveConfirmView::Runners CleanInactiveConfirmView::selectedRunners() const
@@ -57,21 +51,21 @@ CleanInactiveConfirmView::Runners CleanInactiveConfirmView::selectedRunners() co
     return selected;
 }
 
-QWidget* CleanInactiveConfirmView::runnerListCard()
+QWidget* CleanInactiveConfirmView::runnerListCard(const std::vector<CleanInactiveRunnerLine>& lines)
 {
     auto* card = new ui::Card(ui::CardLook::standard(), QMargins(0, 2, 0, 2), 0);
     for (std::size_t index = 0; index < runners_.size(); ++index) {
         if (index > 0)
             card->stack()->addWidget(new ui::Divider);
-        card->stack()->addWidget(runnerRow(runners_[index]));
+        card->stack()->addWidget(runnerRow(runners_[index], lines[index]));
     }
     return card;
 }
 
-QWidget* CleanInactiveConfirmView::runnerRow(const RunnerSnapshot& runner)
+QWidget* CleanInactiveConfirmView::runnerRow(const RunnerSnapshot& runner, const CleanInactiveRunnerLine& line)
 {
     const QString id = QString::fromStdString(runner.id);
-    auto* hint = new TextView(QString::fromStdString(RunnerStatusText::cleanInactiveHint(runner)), ui::textFont(11),
+    auto* hint = new TextView(QString::fromStdString(line.hint), ui::textFont(11),
                               runner.isUnregistered() ? Tone::orange : Tone::secondary, TextView::Layout::truncateTail);
     hint->setObjectName(QStringLiteral("cleanInactive.hint.") + id);
     QWidget* label = ui::lineStack({ui::runnerName(runner, 13, QStringLiteral("clean."), false), hint}, 2);
@@ -81,7 +75,7 @@ QWidget* CleanInactiveConfirmView::runnerRow(const RunnerSnapshot& runner)
     auto* row = new ui::CheckRow(label, bytes, Qt::AlignVCenter, QMargins(14, 8, 14, 8));
     row->checkBox()->setObjectName(QStringLiteral("cleanInactive.runner.") + id);
     row->checkBox()->setAccessibleName(ui::displayName(runner));
-    row->checkBox()->setChecked(true);
+    row->checkBox()->setChecked(line.ticked);
     connect(row->checkBox(), &QAbstractButton::toggled, this, [this, runnerID = runner.id](bool on) {
         if (on)
             selectedIDs_.insert(runnerID);
@@ -92,13 +86,14 @@ QWidget* CleanInactiveConfirmView::runnerRow(const RunnerSnapshot& runner)
     return row;
 }
 
-QWidget* CleanInactiveConfirmView::oldLogsRow()
+QWidget* CleanInactiveConfirmView::oldLogsRow(const OldLogsOptionText& text)
 {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* option = new ui::CheckBox(QStringLiteral("Also delete old runner logs"), ui::textFont(13));
+    auto* option = new ui::CheckBox(QString::fromStdString(text.label), ui::textFont(13));
     option->setObjectName(QStringLiteral("cleanInactive.includeOldLogs"));
+    option->setChecked(text.ticked);
     connect(option, &QAbstractButton::toggled, this, [this](bool on) {
         includeOldLogs_ = on;
         refresh();
@@ -113,17 +108,11 @@ QWidget* CleanInactiveConfirmView::oldLogsRow()
 
 void CleanInactiveConfirmView::refresh()
 {
-    const Runners selected = selectedRunners();
-    std::int64_t freed = 0;
-    std::int64_t oldLogs = 0;
-    for (const RunnerSnapshot& runner : selected) {
-        freed += RunnerOffers::inactiveCleanFreedBytes(runner, includeOldLogs_);
-        oldLogs += RunnerCleanBytes::sectionBytes(runner, CleanupSection::oldLogs);
-    }
+    const CleanInactiveText text = currentText();
     for (std::size_t index = 0; index < rowBytes_.size(); ++index)
-        rowBytes_[index]->setText(sizeText(RunnerOffers::inactiveCleanFreedBytes(runners_[index], includeOldLogs_)));
-    oldLogsBytes_->setText(QStringLiteral("+") + sizeText(oldLogs));
-    showTotals(freed, summary(selected.size(), includeOldLogs_), !selected.empty());
+        rowBytes_[index]->setText(QString::fromStdString(text.runners[index].size));
+    oldLogsBytes_->setText(QString::fromStdString(text.oldLogs.size));
+    showTotals(text.totals, !selectedIDs_.empty());
 }
 
 } // namespace corvane

@@ -3,8 +3,6 @@
 #include "state/RunnerSnapshot.h"
 #include "views/screens/CleanConfirmationScreen.h"
 
-#include <QString>
-
 #include <functional>
 #include <set>
 #include <vector>
@@ -27,16 +25,15 @@ public:
                              std::function<void()> onCancel, std::function<void(Runners, bool)> onConfirm,
                               const PlatformTexts& texts = PlatformTexts(), QWidget* parent = nullptr);
 
-    static QString summary(std::size_t selectedCount, bool includeOldLogs);
-
     Runners selectedRunners() const;
     const std::set<std::string>& selectedIDs() const { return selectedIDs_; }
     bool includeOldLogs() const { return includeOldLogs_; }
 
 private:
-    QWidget* runnerListCard();
-    QWidget* runnerRow(const RunnerSnapshot& runner);
-    QWidget* oldLogsRow();
+    CleanInactiveText currentText() const;
+    QWidget* runnerListCard(const std::vector<CleanInactiveRunnerLine>& lines);
+    QWidget* runnerRow(const RunnerSnapshot& runner, const CleanInactiveRunnerLine& line);
+    QWidget* oldLogsRow(const OldLogsOptionText& option);
     void refresh() override;
 
     Runners runners_;

@@ -1,18 +1,11 @@
 #include "views/screens/CleanOneRunnerConfirmView.h"
 
-#include "disk/RunnerFolderLayout.h"
-#include "filesystem/Paths.h"
-#include "state/DisplayText.h"
-#include "state/CleanupSectionTexts.h"
-#include "state/RunnerCleanBytes.h"
-#include "state/RunnerStatusText.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/Decorations.h"
 #include "views/widgets/RunnerName.h"
 #include "views/widgets/TextView.h"
 #include "views/widgets/Toggles.h"
-
 
 namespace corvane {
 
@@ -26,13 +19,14 @@ CleanOneRunnerConfirmView::CleanOneRunnerConfirmView(RunnerSnapshot runner, bool
     : CleanConfirmationScreen(QStringLiteral("cleanOne"), isRunning, std::move(progressText), parent)
     , runner_(std::move(runner))
 {
-    stack()->addWidget(ConfirmParts::header(QStringLiteral("Clean ") + ui::displayName(runner_),
-                                            QStringLiteral("cleanOne.title"), subtitle(runner_), 2));
-    addSummaryCard();
-    stack()->addWidget(sectionsCard());
-    if (QWidget* note = workFolderNote())
-        stack()->addWidget(note);
-    stack()->addWidget(whatHappensBox());
+    const CleanOneRunnerText text = ConfirmationTexts::cleanOneRunner(runner_, selected_);
+    stack()->addWidget(ConfirmParts::header(QString::fromStdString(text.title), QStringLiteral("cleanOne.title"),
+                                            QString::fromStdString(text.subtitle), 2));
+    addSummaryCard(text.totals);
+    stack()->addWidget(sectionsCard(text.sections));
+    if (text.workFolderNote)
+        stack()->addWidget(workFolderNote(*text.workFolderNote));
+    stack()->addWidget(whatHappensBox(text.whatHappens));
     addCleanControls(std::move(onCancel), [this, onConfirm = std::move(onConfirm)] {
         if (onConfirm)
             onConfirm(selected_);
@@ -45,62 +39,50 @@ CleanOneRunnerConfirmView::Sections CleanOneRunnerConfirmView::initialSections()
     return defaultCleanSections();
 }
 
-QString CleanOneRunnerConfirmView::subtitle(const RunnerSnapshot& runner)
-{
-    const std::string place = runner.repoSlug ? runner.repoSlug->fullName() : paths::lastPathComponent(runner.rootURL);
-    return QString::fromStdString(RunnerStatusText::stateWord(runner.localState) + " · " + place);
-}
-
-QWidget* CleanOneRunnerConfirmView::sectionsCard()
+QWidget* CleanOneRunnerConfirmView::sectionsCard(const std::vector<CleanSectionLine>& sections)
 {
     auto* card = new ui::Card(ui::CardLook::standard(), QMargins(0, 4, 0, 4), 0);
-    for (const CleanupSectionText& text : cleanupSectionTexts) {
-        if (text.section != cleanupSectionTexts[0].section)
+    for (std::size_t index = 0; index < sections.size(); ++index) {
+        if (index > 0)
             card->stack()->addWidget(new ui::Divider);
-        card->stack()->addWidget(sectionRow(text));
+        card->stack()->addWidget(sectionRow(sections[index]));
     }
     return card;
 }
 
-QWidget* CleanOneRunnerConfirmView::sectionRow(const CleanupSectionText& text)
+QWidget* CleanOneRunnerConfirmView::sectionRow(const CleanSectionLine& line)
 {
+    const CleanupSectionText& text = line.section;
     const CleanupSection section = text.section;
     QWidget* label = ui::lineStack(
         {new TextView(QString::fromUtf8(text.title), ui::textFont(13, QFont::DemiBold), Tone::primary),
          new TextView(QString::fromUtf8(text.explanation), ui::textFont(11), text.comesBack ? Tone::green : Tone::orange,
                       TextView::Layout::wrapped)},
         1);
-    auto* bytes = new TextView(sizeText(RunnerCleanBytes::sectionBytes(runner_, section)), ui::textFont(13), Tone::secondary);
+    auto* bytes = new TextView(QString::fromStdString(line.size), ui::textFont(13), Tone::secondary);
     auto* row = new ui::CheckRow(label, bytes, Qt::AlignTop, QMargins(14, 8, 14, 8));
     const QString id = QStringLiteral("cleanOne.section.") + QString::fromUtf8(text.name);
     row->checkBox()->setObjectName(id);
     row->checkBox()->setAccessibleName(QString::fromUtf8(text.title));
     bytes->setObjectName(id + QStringLiteral(".bytes"));
-    row->checkBox()->setChecked(selected_.contains(section));
+    row->checkBox()->setChecked(line.ticked);
     connect(row->checkBox(), &QAbstractButton::toggled, this, [this, section](bool on) { toggle(section, on); });
     return row;
 }
 
-QWidget* CleanOneRunnerConfirmView::workFolderNote() const
+QWidget* CleanOneRunnerConfirmView::workFolderNote(const std::string& text)
 {
-    const auto problem = RunnerFolderLayout::workFolderProblem(runner_.workFolderName);
-    if (!problem)
-        return nullptr;
-    const std::string text = RunnerFolderLayout::workFolderProblemText(*problem, runner_.workFolderName);
-    auto* note = new TextView(QString::fromStdString(DisplayText::oneLine(text)), ui::textFont(11), Tone::orange,
-                              TextView::Layout::wrapped);
+    auto* note = new TextView(QString::fromStdString(text), ui::textFont(11), Tone::orange, TextView::Layout::wrapped);
     note->setObjectName(QStringLiteral("cleanOne.workFolderNote"));
     return note;
 }
 
-QWidget* CleanOneRunnerConfirmView::whatHappensBox()
+QWidget* CleanOneRunnerConfirmView::whatHappensBox(const StepsText& steps)
 {
     auto* box = new ui::Card(ui::CardLook::whatHappens(), QMargins(14, 14, 14, 14), 6);
-    box->stack()->addWidget(new TextView(QStringLiteral("So no job starts mid-clean, the runner"),
-                                         ui::textFont(12, QFont::DemiBold), Tone::primary));
-    box->stack()->addWidget(ConfirmParts::numberedSteps({QStringLiteral("pauses (GitHub sees it offline)"),
-                                                         QStringLiteral("is cleaned, item by item"),
-                                                         QStringLiteral("starts again, and we check it is back")}));
+    box->stack()->addWidget(new TextView(QString::fromStdString(steps.heading), ui::textFont(12, QFont::DemiBold),
+                                         Tone::primary));
+    box->stack()->addWidget(ConfirmParts::steps(steps));
     return box;
 }
 
@@ -115,8 +97,7 @@ void CleanOneRunnerConfirmView::toggle(CleanupSection section, bool on)
 
 void CleanOneRunnerConfirmView::refresh()
 {
-    showTotals(RunnerCleanBytes::freedBytes(runner_, selected_),
-               QStringLiteral("%1 of 4 sections · Can't be undone").arg(selected_.size()), !selected_.empty());
+    showTotals(ConfirmationTexts::cleanOneRunner(runner_, selected_).totals, !selected_.empty());
 }
 
 } // namespace corvane

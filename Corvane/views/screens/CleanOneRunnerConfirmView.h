@@ -9,8 +9,6 @@
 
 namespace corvane {
 
-struct CleanupSectionText;
-
 namespace ui {
 class TextView;
 }
@@ -27,18 +25,14 @@ public:
                               const PlatformTexts& texts = PlatformTexts(), QWidget* parent = nullptr);
 
     static Sections initialSections();
-    // "Busy", "Stopped" or "Idle", then " · " and the repository or the folder's name.
-    static QString subtitle(const RunnerSnapshot& runner);
 
     const Sections& selectedSections() const { return selected_; }
 
 private:
-    QWidget* sectionsCard();
-    QWidget* sectionRow(const CleanupSectionText& text);
-    // Why the work folder's sections hold nothing, when the configured work folder is none a clean
-    // may empty; none otherwise.
-    QWidget* workFolderNote() const;
-    QWidget* whatHappensBox();
+    QWidget* sectionsCard(const std::vector<CleanSectionLine>& sections);
+    QWidget* sectionRow(const CleanSectionLine& line);
+    static QWidget* workFolderNote(const std::string& text);
+    static QWidget* whatHappensBox(const StepsText& steps);
     void toggle(CleanupSection section, bool on);
     void refresh() override;
 

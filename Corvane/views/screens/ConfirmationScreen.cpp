@@ -1,5 +1,6 @@
 #include "views/screens/ConfirmationScreen.h"
 
+#include "state/ConfirmationTexts.h"
 #include "state/DisplayText.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
@@ -97,27 +98,30 @@ QWidget* header(const QString& title, const QString& titleID, const QString& sub
 
 ui::Card* card(int spacing) { return new ui::Card(ui::CardLook::standard(), QMargins(14, 14, 14, 14), spacing); }
 
-ui::Card* whatHappensCard(QWidget* steps)
+ui::Card* whatHappensCard(const StepsText& text)
 {
     ui::Card* result = card(8);
-    result->stack()->addWidget(new TextView(QStringLiteral("What happens"), ui::textFont(13, QFont::DemiBold), Tone::primary));
-    result->stack()->addWidget(steps);
+    result->stack()->addWidget(
+        new TextView(QString::fromStdString(text.heading), ui::textFont(13, QFont::DemiBold), Tone::primary));
+    result->stack()->addWidget(steps(text));
     return result;
 }
 
 namespace {
 
-QWidget* steps(const QStringList& texts, const std::function<QWidget*(int)>& marker)
+QWidget* stepRows(const std::vector<std::string>& texts, const std::function<QWidget*(int)>& marker)
 {
     auto* block = new QWidget;
     auto* stack = new QVBoxLayout(block);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(8);
-    for (int index = 0; index < texts.size(); ++index) {
+    for (std::size_t index = 0; index < texts.size(); ++index) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        row->addWidget(marker(index + 1), 0, Qt::AlignVCenter);
-        row->addWidget(new TextView(texts[index], ui::textFont(12), Tone::primary, TextView::Layout::wrapped), 1);
+        row->addWidget(marker(static_cast<int>(index) + 1), 0, Qt::AlignVCenter);
+        row->addWidget(new TextView(QString::fromStdString(texts[index]), ui::textFont(12), Tone::primary,
+                                    TextView::Layout::wrapped),
+                       1);
         stack->addLayout(row);
     }
     return block;
@@ -125,14 +129,11 @@ QWidget* steps(const QStringList& texts, const std::function<QWidget*(int)>& mar
 
 } // namespace
 
-QWidget* numberedSteps(const QStringList& texts)
+QWidget* steps(const StepsText& text)
 {
-    return steps(texts, [](int number) { return new ui::StepBadge(number); });
-}
-
-QWidget* checkedSteps(const QStringList& texts)
-{
-    return steps(texts, [](int) { return new ui::GlyphView(QStringLiteral("checkmark"), Tone::green, 11); });
+    if (text.ticked)
+        return stepRows(text.steps, [](int) { return new ui::GlyphView(QStringLiteral("checkmark"), Tone::green, 11); });
+    return stepRows(text.steps, [](int number) { return new ui::StepBadge(number); });
 }
 
 TextView* keyboardHint(const QString& text)

@@ -14,6 +14,8 @@ class QVBoxLayout;
 
 namespace corvane {
 
+struct StepsText;
+
 namespace ui {
 class Button;
 class Card;
@@ -64,11 +66,10 @@ QWidget* header(const QString& title, const QString& titleID, const QString& sub
                 bool monospacedSubtitle = false);
 // The standard card: 14 points of padding, fill primary 5, outline primary 8, 16-point corners.
 ui::Card* card(int spacing);
-// A standard card titled "What happens" over the given steps.
-ui::Card* whatHappensCard(QWidget* steps);
-// "What happens" steps: round numbered badges, or green check marks, beside 12-point texts.
-QWidget* numberedSteps(const QStringList& steps);
-QWidget* checkedSteps(const QStringList& steps);
+// A standard card: the steps' heading in 13-point semibold over the steps.
+ui::Card* whatHappensCard(const StepsText& steps);
+// The steps, each beside a round numbered badge, or a green check mark when they are ticked, in 12 points.
+QWidget* steps(const StepsText& steps);
 // The keyboard hint under the buttons: 11-point tertiary, centred.
 ui::TextView* keyboardHint(const QString& text);
 // A 12-point secondary paragraph over several lines.

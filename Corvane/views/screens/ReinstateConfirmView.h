@@ -11,6 +11,8 @@ class QLineEdit;
 
 namespace corvane {
 
+struct ReinstateText;
+
 // Confirms registering a dropped runner again with the same name, labels and work folder. The
 // labels field edits the coordinator's labels text directly; Command+Return confirms.
 class ReinstateConfirmView : public ConfirmationScreen {
@@ -26,9 +28,8 @@ public:
     void setLabelsText(const std::string& text);
 
 private:
-    QWidget* detailsCard(const std::string& labelsText, std::function<void(std::string)> onLabelsTextEdited);
-    QWidget* detailRow(const QString& label, QWidget* value, int extraPadding, int valueInset = 0) const;
-    QWidget* whatHappensCard() const;
+    QWidget* detailsCard(const ReinstateText& text, std::function<void(std::string)> onLabelsTextEdited);
+    QWidget* detailRow(const std::string& label, QWidget* value, int extraPadding, int valueInset = 0) const;
     void refresh() override;
 
     RunnerSnapshot runner_;

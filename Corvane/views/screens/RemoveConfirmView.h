@@ -8,6 +8,8 @@
 
 namespace corvane {
 
+struct TrashText;
+
 // Confirms removing a runner GitHub dropped: its service is uninstalled and its folder goes to the
 // Trash. Command+Delete confirms; a busy runner cannot be removed. The screen follows the runner's
 // current snapshot (setRunner), so a runner that became busy meanwhile cannot be confirmed.
@@ -23,11 +25,11 @@ public:
     void setRunner(RunnerSnapshot runner);
 
 private:
-    QWidget* trashCard();
-    QWidget* whatHappensCard(const PlatformTexts& texts) const;
+    QWidget* trashCard(const TrashText& trash);
     void refresh() override;
 
     RunnerSnapshot runner_;
+    PlatformTexts texts_;
     ui::TextView* size_ = nullptr;
 };
 

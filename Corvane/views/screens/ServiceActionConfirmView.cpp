@@ -1,9 +1,9 @@
 #include "views/screens/ServiceActionConfirmView.h"
 
+#include "state/ConfirmationTexts.h"
 #include "state/RunnerOffers.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
-#include "views/widgets/RunnerName.h"
 #include "views/widgets/TextView.h"
 #include "views/widgets/Toggles.h"
 
@@ -20,13 +20,14 @@ ServiceActionConfirmView::ServiceActionConfirmView(RunnerSnapshot runner, Servic
     : ConfirmationScreen(isRunning, {}, parent), runner_(std::move(runner)), action_(action)
 {
     setObjectName(QStringLiteral("serviceAction"));
-    const QString word = QString::fromStdString(coordinator::actionWord(action));
-    const std::string place = runner_.repoSlug ? runner_.repoSlug->fullName() : runner_.rootURL.string();
-    stack()->addWidget(ConfirmParts::header(word + QStringLiteral(" ") + ui::displayName(runner_),
-                                            QStringLiteral("serviceAction.title"), QString::fromStdString(place), 4, true));
-    if (warnsOfBusyJob())
-        stack()->addWidget(warningCard());
-    addButtonRow(word, action == ServiceAction::start ? Tone::blue : Tone::red, {}, std::move(onCancel), std::move(onConfirm));
+    const ServiceActionText text =
+        ConfirmationTexts::serviceAction(runner_, coordinator::actionWord(action), warnsOfBusyJob());
+    stack()->addWidget(ConfirmParts::header(QString::fromStdString(text.title), QStringLiteral("serviceAction.title"),
+                                            QString::fromStdString(text.subtitle), 4, true));
+    if (text.busyJobWarning)
+        stack()->addWidget(warningCard(*text.busyJobWarning));
+    addButtonRow(QString::fromStdString(text.confirmLabel), action == ServiceAction::start ? Tone::blue : Tone::red, {},
+                 std::move(onCancel), std::move(onConfirm));
     refresh();
 }
 
@@ -35,19 +36,14 @@ bool ServiceActionConfirmView::warnsOfBusyJob() const
     return RunnerOffers::needsBusyJobAcknowledgement(runner_, action_ == ServiceAction::start);
 }
 
-QString ServiceActionConfirmView::warningText(ServiceAction action)
-{
-    return QStringLiteral("This runner is currently running a job. %1 it now will fail the running job.")
-        .arg(action == ServiceAction::stop ? QStringLiteral("Stopping") : QStringLiteral("Restarting"));
-}
-
-QWidget* ServiceActionConfirmView::warningCard()
+QWidget* ServiceActionConfirmView::warningCard(const BusyJobWarningText& warning)
 {
     auto* card = new ui::Card(ui::CardLook::tinted(Tone::orange), QMargins(14, 14, 14, 14), 8);
-    auto* text = new TextView(warningText(action_), ui::textFont(12), Tone::orange, TextView::Layout::wrapped);
+    auto* text = new TextView(QString::fromStdString(warning.warning), ui::textFont(12), Tone::orange,
+                              TextView::Layout::wrapped);
     text->setObjectName(QStringLiteral("serviceAction.warning"));
     card->stack()->addWidget(text);
-    auto* acknowledgement = new ui::CheckBox(QStringLiteral("I understand the running job will fail"), ui::textFont(12));
+    auto* acknowledgement = new ui::CheckBox(QString::fromStdString(warning.acknowledgement), ui::textFont(12));
     acknowledgement->setObjectName(QStringLiteral("serviceAction.acknowledge"));
     connect(acknowledgement, &QAbstractButton::toggled, this, [this](bool on) {
         confirmedBusyJobStop_ = on;

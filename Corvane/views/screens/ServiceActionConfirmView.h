@@ -8,6 +8,8 @@
 
 namespace corvane {
 
+struct BusyJobWarningText;
+
 namespace ui {
 class CheckBox;
 }
@@ -23,13 +25,11 @@ public:
     ServiceActionConfirmView(RunnerSnapshot runner, ServiceAction action, bool isRunning, std::function<void()> onCancel,
                              std::function<void()> onConfirm, QWidget* parent = nullptr);
 
-    static QString warningText(ServiceAction action);
-
     bool confirmedBusyJobStop() const { return confirmedBusyJobStop_; }
 
 private:
     bool warnsOfBusyJob() const;
-    QWidget* warningCard();
+    QWidget* warningCard(const BusyJobWarningText& warning);
     void refresh() override;
 
     RunnerSnapshot runner_;

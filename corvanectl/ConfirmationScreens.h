@@ -10,8 +10,8 @@
 
 namespace corvane::ctl {
 
-// What each confirmation screen shows, as text, so the command line asks after showing the same
-// facts and warnings the popover shows before its Confirm.
+// The confirmation texts the popover shows before its Confirm (state/ConfirmationTexts.h), laid
+// out as lines on the terminal, so the command line asks after showing the same facts and warnings.
 
 // The one-runner clean screen: the runner, what the chosen sections free, and each section.
 std::string cleanOneRunnerScreen(const RunnerSnapshot& runner, const std::set<CleanupSection>& sections);

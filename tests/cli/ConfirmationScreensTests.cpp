@@ -1,4 +1,4 @@
-#include "ConfirmationTexts.h"
+#include "ConfirmationScreens.h"
 #include "SnapshotBuilder.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ RunnerSnapshot webIdle()
 const std::set<CleanupSection> defaultSections = {CleanupSection::checkouts, CleanupSection::toolCache,
                                                   CleanupSection::actionsAndTemp};
 
-TEST(ConfirmationTextsTest, OneRunnerScreenShowsEachSectionAndWhatTheTickedOnesFree)
+TEST(ConfirmationScreensTest, OneRunnerScreenShowsEachSectionAndWhatTheTickedOnesFree)
 {
     EXPECT_EQ(cleanOneRunnerScreen(webIdle(), defaultSections),
               "Clean web-idle\n"
@@ -35,7 +35,7 @@ TEST(ConfirmationTextsTest, OneRunnerScreenShowsEachSectionAndWhatTheTickedOnesF
               "  3 starts again, and we check it is back\n");
 }
 
-TEST(ConfirmationTextsTest, OneRunnerScreenSaysWhyAWorkFolderIsNotCleaned)
+TEST(ConfirmationScreensTest, OneRunnerScreenSaysWhyAWorkFolderIsNotCleaned)
 {
     RunnerSnapshot runner = webIdle();
     runner.workFolderName = "bin";
@@ -51,7 +51,7 @@ TEST(ConfirmationTextsTest, OneRunnerScreenSaysWhyAWorkFolderIsNotCleaned)
               std::string::npos);
 }
 
-TEST(ConfirmationTextsTest, OneRunnerScreenHeaderAndTotalsFollowTheChoice)
+TEST(ConfirmationScreensTest, OneRunnerScreenHeaderAndTotalsFollowTheChoice)
 {
     struct Row {
         const char* name;
@@ -83,7 +83,7 @@ TEST(ConfirmationTextsTest, OneRunnerScreenHeaderAndTotalsFollowTheChoice)
     }
 }
 
-TEST(ConfirmationTextsTest, InactiveScreenListsEveryRunnerAndTicksTheSelected)
+TEST(ConfirmationScreensTest, InactiveScreenListsEveryRunnerAndTicksTheSelected)
 {
     RunnerSnapshot dropped = managedRunner("dropped", "1:2");
     dropped.isRegisteredOnGitHub = false;
@@ -106,7 +106,7 @@ TEST(ConfirmationTextsTest, InactiveScreenListsEveryRunnerAndTicksTheSelected)
               "the next job.\n");
 }
 
-TEST(ConfirmationTextsTest, InactiveSummaryIsSingularForOneRunnerAndKeepsOldLogsFigure)
+TEST(ConfirmationScreensTest, InactiveSummaryIsSingularForOneRunnerAndKeepsOldLogsFigure)
 {
     const std::string screen = cleanInactiveScreen({webIdle()}, {"1:1"}, false);
     EXPECT_NE(screen.find("Frees 910 MB\n1 runner · work files only, old logs kept · Can't be undone\n"),
@@ -115,7 +115,7 @@ TEST(ConfirmationTextsTest, InactiveSummaryIsSingularForOneRunnerAndKeepsOldLogs
     EXPECT_NE(cleanInactiveScreen({webIdle()}, {}, false).find("Frees 0 MB\n0 runners · "), std::string::npos);
 }
 
-TEST(ConfirmationTextsTest, ServiceScreenWarnsOfTheBusyJobOnlyWhenAsked)
+TEST(ConfirmationScreensTest, ServiceScreenWarnsOfTheBusyJobOnlyWhenAsked)
 {
     struct Row {
         const char* action;
@@ -141,7 +141,7 @@ TEST(ConfirmationTextsTest, ServiceScreenWarnsOfTheBusyJobOnlyWhenAsked)
     EXPECT_EQ(serviceActionScreen(noRepo, "Stop", false, false), "Stop web-idle\n/home/ci/actions-runners/web-idle\n");
 }
 
-TEST(ConfirmationTextsTest, RemoveScreenShowsTheWholeFolderSize)
+TEST(ConfirmationScreensTest, RemoveScreenShowsTheWholeFolderSize)
 {
     EXPECT_EQ(removeScreen(webIdle()),
               "Remove web-idle from this Mac\n"
@@ -161,7 +161,7 @@ TEST(ConfirmationTextsTest, RemoveScreenShowsTheWholeFolderSize)
     EXPECT_NE(removeScreen(unmeasured).find("Moves to the Trash\n  0 MB\n"), std::string::npos);
 }
 
-TEST(ConfirmationTextsTest, ReinstateScreenShowsTheDetailsAndSteps)
+TEST(ConfirmationScreensTest, ReinstateScreenShowsTheDetailsAndSteps)
 {
     EXPECT_EQ(reinstateScreen(webIdle(), "self-hosted, macOS"),
               "Reinstate web-idle\n"
