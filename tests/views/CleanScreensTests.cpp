@@ -1,3 +1,4 @@
+#include "RunnerSnapshotBuilder.h"
 #include "ViewTestMachine.h"
 #include "ViewTestSupport.h"
 #include "views/screens/CleanInactiveConfirmView.h"
@@ -19,12 +20,7 @@ using Sections = CleanOneRunnerConfirmView::Sections;
 
 DiskUsageBreakdown usage(std::int64_t checkouts, std::int64_t tool, std::int64_t actions, std::int64_t temp, std::int64_t oldLogs)
 {
-    DiskUsageBreakdown disk;
-    disk.checkoutsBytes = checkouts;
-    disk.toolCacheBytes = tool;
-    disk.actionsBytes = actions;
-    disk.tempBytes = temp;
-    disk.oldLogsBytes = oldLogs;
+    DiskUsageBreakdown disk = testing::usage(checkouts, tool, actions, temp, oldLogs);
     disk.keptLogsBytes = 2'000'000;
     return disk;
 }

@@ -1,5 +1,6 @@
 #include "state/ConfirmationTexts.h"
 
+#include "RunnerSnapshotBuilder.h"
 #include "TableCases.h"
 
 #include <gtest/gtest.h>
@@ -9,26 +10,12 @@
 namespace corvane {
 namespace {
 
-// A runner under its service, idle and registered, measured: 300 MB of checkouts, 520 MB of tool
-// cache, 90 MB of actions and temp files, 60 MB of old logs and 400 MB of its own.
+// An idle runner under its service, measured: 300 MB of checkouts, 520 MB of tool cache, 90 MB of
+// actions and temp files, 60 MB of old logs and 400 MB of its own.
 RunnerSnapshot webIdle()
 {
-    RunnerSnapshot runner;
-    runner.id = "1:1";
-    runner.name = "web-idle";
-    runner.repoSlug = RepoSlug::make("octo-org", "build-tools");
-    runner.rootURL = "/home/ci/actions-runners/web-idle";
-    runner.localState = LocalRunnerState::idle();
-    runner.launchAgentLabel = "actions.runner.octo-org-build-tools.web-idle";
-    runner.isRegisteredOnGitHub = true;
-    DiskUsageBreakdown usage;
-    usage.checkoutsBytes = 300'000'000;
-    usage.toolCacheBytes = 520'000'000;
-    usage.actionsBytes = 60'000'000;
-    usage.tempBytes = 30'000'000;
-    usage.oldLogsBytes = 60'000'000;
-    usage.binariesBytes = 400'000'000;
-    runner.diskUsage = usage;
+    RunnerSnapshot runner = testing::managedRunner("web-idle", "1:1");
+    runner.diskUsage = testing::usage(300'000'000, 520'000'000, 60'000'000, 30'000'000, 60'000'000, 400'000'000);
     return runner;
 }
 
