@@ -14,7 +14,8 @@ namespace corvane {
 
 // What each confirmation screen says, built once for the popover and the command line, so a
 // wording reaches both. Each front end only lays the texts out: widgets, or lines on a terminal.
-// Names and folders in them are already on one line (DisplayText::oneLine).
+// Names and folders in them are already on one line (DisplayText::oneLine); the reinstate labels
+// stay as the user typed them, for the field that edits them.
 
 // A figure under its caption: "Frees" over "910 MB".
 struct CaptionedFigure {
@@ -122,7 +123,7 @@ struct ReinstateText {
     std::string subtitle;
     DetailLine repo;   // "unknown" without a repository
     DetailLine name;
-    DetailLine labels; // the labels text, as the user edits it
+    DetailLine labels; // the labels text as given
     DetailLine folder;
     std::string note;
     StepsText whatHappens;

@@ -99,7 +99,7 @@ TEST_F(CleanScreensTest, WhileACleanRunsConfirmReadsCleaningAndTheProgressRowSho
     setup.disk = usage(500'000'000, 0, 0, 0, 0);
     CleanOneRunnerConfirmView view(machine.addPublished(setup), false, std::nullopt, {}, {});
     view.show();
-    auto* progress = view.findChild<ConfirmParts::ProgressRow*>();
+    auto* progress = view.findChild<ConfirmationWidgets::ProgressRow*>();
     EXPECT_FALSE(progress->isVisible());
     view.setRunning(true);
     EXPECT_FALSE(progress->isVisible()); // nothing to show yet

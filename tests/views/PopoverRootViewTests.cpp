@@ -391,7 +391,7 @@ TEST_F(PopoverRootTest, ARunningCleanKeepsItsScreenWithTheProgressRowAndADisable
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->confirmButton()->text().toStdString(), "Cleaning");
     EXPECT_FALSE(screen->confirmButton()->isEnabled());
-    auto* progress = root->findChild<ConfirmParts::ProgressRow*>();
+    auto* progress = root->findChild<ConfirmationWidgets::ProgressRow*>();
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->isVisible());
     EXPECT_EQ(progress->text().toStdString(), *vm().cleanProgressText());

@@ -20,7 +20,7 @@ CleanConfirmationScreen::CleanConfirmationScreen(const QString& idPrefix, bool i
 
 void CleanConfirmationScreen::addSummaryCard(const CleanTotalsText& totals)
 {
-    ui::Card* card = ConfirmParts::card(4);
+    ui::Card* card = ConfirmationWidgets::card(4);
     card->stack()->addWidget(new TextView(QString::fromStdString(totals.freed.caption), ui::textFont(12), Tone::secondary));
     total_ = new TextView({}, ui::textFont(30, QFont::Bold), Tone::primary);
     total_->setObjectName(idPrefix_ + QStringLiteral(".total"));
@@ -34,13 +34,14 @@ void CleanConfirmationScreen::addSummaryCard(const CleanTotalsText& totals)
 void CleanConfirmationScreen::addCleanControls(std::function<void()> onCancel, std::function<void()> onClean,
                                                const PlatformTexts& texts)
 {
-    progress_ = ConfirmParts::progressRow();
+    progress_ = ConfirmationWidgets::progressRow();
     stack()->addWidget(progress_);
     addButtonRow({}, Tone::red, {QKeySequence(Qt::CTRL | Qt::Key_Backspace)}, std::move(onCancel), std::move(onClean));
     cancelButton()->setObjectName(idPrefix_ + QStringLiteral(".cancel"));
     confirmButton()->setObjectName(idPrefix_ + QStringLiteral(".confirm"));
-    stack()->addWidget(ConfirmParts::keyboardHint(QStringLiteral("Esc cancels · %1⌫ cleans · Return does nothing")
-                                                      .arg(QString::fromStdString(texts.shortcutModifier))));
+    stack()->addWidget(ConfirmationWidgets::keyboardHint(
+        QStringLiteral("Esc cancels · %1⌫ cleans · Return does nothing")
+            .arg(QString::fromStdString(texts.shortcutModifier))));
 }
 
 void CleanConfirmationScreen::showTotals(const CleanTotalsText& totals, bool somethingChosen)

@@ -30,7 +30,7 @@ private:
     QString idPrefix_;
     ui::TextView* total_ = nullptr;
     ui::TextView* summary_ = nullptr;
-    ConfirmParts::ProgressRow* progress_ = nullptr;
+    ConfirmationWidgets::ProgressRow* progress_ = nullptr;
 };
 
 } // namespace corvane

@@ -24,12 +24,13 @@ CleanInactiveConfirmView::CleanInactiveConfirmView(Runners runners, bool isRunni
     for (const RunnerSnapshot& runner : runners_)
         selectedIDs_.insert(runner.id);
     const CleanInactiveText text = currentText();
-    stack()->addWidget(ConfirmParts::header(QString::fromStdString(text.title), QStringLiteral("cleanInactive.title"),
-                                            QString::fromStdString(text.subtitle), 2));
+    stack()->addWidget(ConfirmationWidgets::header(QString::fromStdString(text.title),
+                                                   QStringLiteral("cleanInactive.title"),
+                                                   QString::fromStdString(text.subtitle), 2));
     addSummaryCard(text.totals);
     stack()->addWidget(runnerListCard(text.runners));
     stack()->addWidget(oldLogsRow(text.oldLogs));
-    stack()->addWidget(ConfirmParts::note(QString::fromStdString(text.note)));
+    stack()->addWidget(ConfirmationWidgets::note(QString::fromStdString(text.note)));
     addCleanControls(std::move(onCancel), [this, onConfirm = std::move(onConfirm)] {
         if (onConfirm)
             onConfirm(selectedRunners(), includeOldLogs_);

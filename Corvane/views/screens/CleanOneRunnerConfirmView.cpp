@@ -20,8 +20,8 @@ CleanOneRunnerConfirmView::CleanOneRunnerConfirmView(RunnerSnapshot runner, bool
     , runner_(std::move(runner))
 {
     const CleanOneRunnerText text = ConfirmationTexts::cleanOneRunner(runner_, selected_);
-    stack()->addWidget(ConfirmParts::header(QString::fromStdString(text.title), QStringLiteral("cleanOne.title"),
-                                            QString::fromStdString(text.subtitle), 2));
+    stack()->addWidget(ConfirmationWidgets::header(QString::fromStdString(text.title), QStringLiteral("cleanOne.title"),
+                                                   QString::fromStdString(text.subtitle), 2));
     addSummaryCard(text.totals);
     stack()->addWidget(sectionsCard(text.sections));
     if (text.workFolderNote)
@@ -82,7 +82,7 @@ QWidget* CleanOneRunnerConfirmView::whatHappensBox(const StepsText& steps)
     auto* box = new ui::Card(ui::CardLook::whatHappens(), QMargins(14, 14, 14, 14), 6);
     box->stack()->addWidget(new TextView(QString::fromStdString(steps.heading), ui::textFont(12, QFont::DemiBold),
                                          Tone::primary));
-    box->stack()->addWidget(ConfirmParts::steps(steps));
+    box->stack()->addWidget(ConfirmationWidgets::steps(steps));
     return box;
 }
 

@@ -75,7 +75,7 @@ void ConfirmationScreen::showConfirm(const QString& text, bool enabled)
     confirm_->setEnabled(enabled);
 }
 
-namespace ConfirmParts {
+namespace ConfirmationWidgets {
 
 QWidget* header(const QString& title, const QString& titleID, const QString& subtitle, int spacing,
                 bool monospacedSubtitle)
@@ -169,5 +169,5 @@ void ProgressRow::setProgress(bool isRunning, const std::optional<std::string>& 
 
 QString ProgressRow::text() const { return label_->text(); }
 
-} // namespace ConfirmParts
+} // namespace ConfirmationWidgets
 } // namespace corvane

@@ -58,8 +58,8 @@ private:
     ui::Button* confirm_ = nullptr;
 };
 
-// Builders for the pieces the screens have in common.
-namespace ConfirmParts {
+// Builders of the widgets the confirmation screens have in common.
+namespace ConfirmationWidgets {
 
 // A bold 17-point title over a 12-point secondary subtitle (monospaced when asked).
 QWidget* header(const QString& title, const QString& titleID, const QString& subtitle, int spacing,
@@ -90,5 +90,5 @@ private:
     ui::TextView* label_;
 };
 
-} // namespace ConfirmParts
+} // namespace ConfirmationWidgets
 } // namespace corvane

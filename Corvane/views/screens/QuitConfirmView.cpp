@@ -12,11 +12,11 @@ QuitConfirmView::QuitConfirmView(bool isRunning, std::function<void()> onCancel,
     : ConfirmationScreen(isRunning, {}, parent), onConfirm_(std::move(onConfirm))
 {
     setObjectName(QStringLiteral("quit"));
-    stack()->addWidget(ConfirmParts::header(
+    stack()->addWidget(ConfirmationWidgets::header(
         QStringLiteral("Quit Corvane?"), QStringLiteral("quit.title"),
         QStringLiteral("Corvane will stop watching your runners. Running GitHub Actions jobs will not be affected."), 4));
-    waitNote_ = ConfirmParts::note(QStringLiteral("An action is still under way. Corvane quits once it has finished, "
-                                                  "so no runner is left stopped."));
+    waitNote_ = ConfirmationWidgets::note(QStringLiteral(
+        "An action is still under way. Corvane quits once it has finished, so no runner is left stopped."));
     waitNote_->setObjectName(QStringLiteral("quit.waitNote"));
     stack()->addWidget(waitNote_);
     addButtonRow(QStringLiteral("Quit"), ui::Tone::red, {}, std::move(onCancel), [this] { confirm(); });

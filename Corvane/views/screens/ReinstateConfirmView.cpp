@@ -34,18 +34,20 @@ ReinstateConfirmView::ReinstateConfirmView(RunnerSnapshot runner, const std::str
 {
     setObjectName(QStringLiteral("reinstate"));
     const ReinstateText text = ConfirmationTexts::reinstate(runner_, labelsText);
-    stack()->addWidget(ConfirmParts::header(QString::fromStdString(text.title), QStringLiteral("reinstate.title"),
-                                            QString::fromStdString(text.subtitle), 4));
+    stack()->addWidget(ConfirmationWidgets::header(QString::fromStdString(text.title),
+                                                   QStringLiteral("reinstate.title"),
+                                                   QString::fromStdString(text.subtitle), 4));
     stack()->addWidget(detailsCard(text, std::move(onLabelsTextEdited)));
-    stack()->addWidget(ConfirmParts::note(QString::fromStdString(text.note)));
-    stack()->addWidget(ConfirmParts::whatHappensCard(text.whatHappens));
+    stack()->addWidget(ConfirmationWidgets::note(QString::fromStdString(text.note)));
+    stack()->addWidget(ConfirmationWidgets::whatHappensCard(text.whatHappens));
     addButtonRow(QString::fromStdString(text.confirmLabel), Tone::blue,
                  {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}, std::move(onCancel),
                  std::move(onConfirm));
     cancelButton()->setObjectName(QStringLiteral("reinstate.cancel"));
     confirmButton()->setObjectName(QStringLiteral("reinstate.confirm"));
-    stack()->addWidget(ConfirmParts::keyboardHint(QStringLiteral("Esc cancels · %1↩ reinstates · Return does nothing")
-                                                      .arg(QString::fromStdString(texts.shortcutModifier))));
+    stack()->addWidget(ConfirmationWidgets::keyboardHint(
+        QStringLiteral("Esc cancels · %1↩ reinstates · Return does nothing")
+            .arg(QString::fromStdString(texts.shortcutModifier))));
     refresh();
 }
 

@@ -19,17 +19,18 @@ RemoveConfirmView::RemoveConfirmView(RunnerSnapshot runner, bool isRunning, std:
 {
     setObjectName(QStringLiteral("remove"));
     const RemovalText text = ConfirmationTexts::removal(runner_, texts_);
-    stack()->addWidget(ConfirmParts::header(QString::fromStdString(text.title), QStringLiteral("remove.title"),
-                                            QString::fromStdString(text.subtitle), 4));
+    stack()->addWidget(ConfirmationWidgets::header(QString::fromStdString(text.title), QStringLiteral("remove.title"),
+                                                   QString::fromStdString(text.subtitle), 4));
     stack()->addWidget(trashCard(text.trash));
-    stack()->addWidget(ConfirmParts::whatHappensCard(text.whatHappens));
-    stack()->addWidget(ConfirmParts::note(QString::fromStdString(text.note)));
+    stack()->addWidget(ConfirmationWidgets::whatHappensCard(text.whatHappens));
+    stack()->addWidget(ConfirmationWidgets::note(QString::fromStdString(text.note)));
     addButtonRow(QString::fromStdString(text.confirmLabel), Tone::red, {QKeySequence(Qt::CTRL | Qt::Key_Backspace)},
                  std::move(onCancel), std::move(onConfirm));
     cancelButton()->setObjectName(QStringLiteral("remove.cancel"));
     confirmButton()->setObjectName(QStringLiteral("remove.confirm"));
-    stack()->addWidget(ConfirmParts::keyboardHint(QStringLiteral("Esc cancels · %1⌫ removes · Return does nothing")
-                                                      .arg(QString::fromStdString(texts.shortcutModifier))));
+    stack()->addWidget(ConfirmationWidgets::keyboardHint(
+        QStringLiteral("Esc cancels · %1⌫ removes · Return does nothing")
+            .arg(QString::fromStdString(texts.shortcutModifier))));
     refresh();
 }
 

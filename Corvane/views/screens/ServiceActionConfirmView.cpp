@@ -22,8 +22,9 @@ ServiceActionConfirmView::ServiceActionConfirmView(RunnerSnapshot runner, Servic
     setObjectName(QStringLiteral("serviceAction"));
     const ServiceActionText text =
         ConfirmationTexts::serviceAction(runner_, coordinator::actionWord(action), warnsOfBusyJob());
-    stack()->addWidget(ConfirmParts::header(QString::fromStdString(text.title), QStringLiteral("serviceAction.title"),
-                                            QString::fromStdString(text.subtitle), 4, true));
+    stack()->addWidget(ConfirmationWidgets::header(QString::fromStdString(text.title),
+                                                   QStringLiteral("serviceAction.title"),
+                                                   QString::fromStdString(text.subtitle), 4, true));
     if (text.busyJobWarning)
         stack()->addWidget(warningCard(*text.busyJobWarning));
     addButtonRow(QString::fromStdString(text.confirmLabel), action == ServiceAction::start ? Tone::blue : Tone::red, {},
