@@ -1,8 +1,8 @@
 #include "state/ConfirmationTexts.h"
 
-#include "disk/RunnerFolderLayout.h"
+#include "common/DisplayText.h"
 #include "filesystem/Paths.h"
-#include "state/DisplayText.h"
+#include "layout/RunnerFolderLayout.h"
 #include "state/RunnerCleanBytes.h"
 #include "state/RunnerFormatting.h"
 #include "state/RunnerOffers.h"

@@ -1,7 +1,7 @@
 #include "views/screens/ConfirmationScreen.h"
 
+#include "common/DisplayText.h"
 #include "state/ConfirmationTexts.h"
-#include "state/DisplayText.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/Decorations.h"
