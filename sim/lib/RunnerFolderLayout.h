@@ -12,7 +12,7 @@ namespace corvane::sim {
 // Lays one runner folder as GitHub's runner leaves it: "bin" with Runner.Listener and
 // Runner.Worker, "externals", the scripts, ".env" and ".path", "_diag" with logs named in time
 // order, and "_work" with "_tool", "_actions", "_temp", "_PipelineMapping" and a checkout, sized
-// by the spec. `tools` holds the sandbox's program, which the runner's programs are links (or,
+// as `spec` says. `tools` holds the sandbox's program, which the runner's programs are links (or,
 // with `copyPrograms`, copies) of. Registration files are written separately.
 void layRunnerFolder(const std::filesystem::path& root, const RunnerSpec& spec, const std::filesystem::path& tools,
                      bool copyPrograms, std::time_t now);

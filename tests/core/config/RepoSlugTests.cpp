@@ -74,7 +74,7 @@ TEST(RepoSlug, FromGitHubURL)
     }
 }
 
-TEST(RepoSlug, MakeChecksBothParts)
+TEST(RepoSlug, MakeChecksOwnerAndRepository)
 {
     struct Row { std::string owner; std::string repo; bool valid; };
     for (const Row& row : std::vector<Row>{
