@@ -31,9 +31,9 @@ std::vector<std::string> foreignIDs(const nlohmann::json& status, sim::Sandbox& 
 
 // Why a test cannot rely on this host right now, or none. Discovery lists every runner listener of
 // the host, so on a host that other people's simulated machines share (CI runs these tests alone),
-// their runners show up: `gitHub` — some of them belong to repositories this machine's GitHub does
-// not know, so its check fails; `anyOther` — any of them at all, which may come and go between two
-// commands.
+// their runners show up. gitHubSpoiledByOthers: some of them belong to repositories this machine's
+// GitHub does not know, so its check fails; othersPresent: any of them at all, which may come and
+// go between two commands.
 std::optional<std::string> gitHubSpoiledByOthers(const nlohmann::json& status, sim::Sandbox& sandbox);
 std::optional<std::string> othersPresent(const nlohmann::json& status, sim::Sandbox& sandbox);
 
