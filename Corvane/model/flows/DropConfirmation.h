@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/GitHubRunnerState.h"
+#include "github/GitHubRunnerState.h"
 #include "state/RunnerSnapshot.h"
 
 #include <QCoro/QCoroTask>

@@ -54,13 +54,8 @@ RemovalCheckInput removalCheckInput(const CoordinatorCollaborators& c, const Dro
     const RunnerSnapshot& runner = dropped.runner;
     RemovalCheckInput input{runner.rootURL, runner.identity, c.homeDirectory, GitHubRunnerState::unregistered(),
                             plist && c.fileReader->fileExists(*plist), c.processTable->listProcesses()};
-    if (!input.expectedIdentity) {
-        try {
-            input.expectedIdentity = c.fileReader->fileIdentity(runner.rootURL);
-        } catch (const std::exception&) {
-            // no identity: the guard refuses
-        }
-    }
+    if (!input.expectedIdentity)
+        input.expectedIdentity = c.fileReader->identityIfReadable(runner.rootURL); // none: the guard refuses
     if (input.expectedIdentity)
         input.processesInside = c.processTable->processesWorkingInside(*input.expectedIdentity);
     if (dropped.cachedState)
