@@ -46,7 +46,7 @@ QCoro::Task<ServiceManager::Statuses> LaunchdServiceManager::statuses(std::vecto
 
 CommandPlan LaunchdServiceManager::startPlan(const ServiceDefinition& service) const
 {
-    // Loaded from where the label says it lives, as the spec'd plist place, not where it was read.
+    // Loaded from the plist the label names in the launch-agents folder, not from where it was read.
     return RunnerControl::startServiceCommand(currentUserID_(), service.label, definitionNamed(service.label).definitionURL,
                                               launchctlURL_);
 }
