@@ -31,8 +31,8 @@ class ProcessIndex;
 class ResourceSampler;
 struct RemovalCheckInput;
 struct ResourceSample;
-namespace CleanSteps {
-struct Tally;
+namespace flows {
+struct RunnerToClean;
 }
 
 // The coordinator: the one object that owns all runtime state, runs the refresh cycle and carries
@@ -66,7 +66,6 @@ public:
     using ServiceAction = coordinator::ServiceAction;
     using GitHubCheckStatus = coordinator::GitHubCheckStatus;
     using ResultBanner = coordinator::ResultBanner;
-    struct CleanItemContext; // CleanItemStep.h: what one background step of a clean needs
 
     using RunnerList = std::vector<RunnerSnapshot>;
     using OptionalText = std::optional<std::string>;
@@ -203,11 +202,8 @@ private:
 
     // User actions
     void finishAction();
-    using CleanOrder = std::vector<std::pair<RunnerSnapshot, std::set<CleanupSection>>>;
-    QCoro::Task<> cleanEach(CleanOrder order);
-    QCoro::Task<CleanSteps::Tally> cleanRunner(RunnerSnapshot runner, std::string position,
-                                               std::set<CleanupSection> sections);
-    QCoro::Task<CleanSteps::Tally> deleteCleanupItems(RunnerSnapshot runner, std::set<CleanupSection> sections);
+    // Runs the clean flow over the runners and applies what it did.
+    QCoro::Task<> cleanEach(std::vector<flows::RunnerToClean> order);
     RemovalCheckInput removalCheckInput(const RunnerSnapshot& runner,
                                         const std::optional<std::filesystem::path>& plist) const;
     // Why the removal would be refused, asked before its service is stopped and uninstalled.
