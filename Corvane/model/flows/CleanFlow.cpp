@@ -95,15 +95,10 @@ bool waitsForQuiet(const RunnerSnapshot& runner, const std::set<CleanupSection>&
     return !(RunnerOffers::cannotBePaused(runner) && onlyOldLogs);
 }
 
+// None when the folder cannot be read: the guard then refuses every item of this runner.
 std::optional<FileIdentity> expectedIdentity(const CoordinatorCollaborators& c, const RunnerSnapshot& runner)
 {
-    if (runner.identity)
-        return runner.identity;
-    try {
-        return c.fileReader->fileIdentity(runner.rootURL);
-    } catch (const std::exception&) {
-        return std::nullopt; // the guard then refuses every item of this runner
-    }
+    return runner.identity ? runner.identity : c.fileReader->identityIfReadable(runner.rootURL);
 }
 
 QCoro::Task<CleanTally> deleteCleanupItems(Collaborators c, RunnerToClean order, Reporting reporting)

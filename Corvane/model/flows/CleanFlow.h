@@ -1,8 +1,8 @@
 #pragma once
 
+#include "layout/CleanupSection.h"
 #include "model/CoordinatorTypes.h"
 #include "model/flows/CleanSteps.h"
-#include "safety/CleanupSection.h"
 #include "state/RunnerSnapshot.h"
 
 #include <QCoro/QCoroTask>
