@@ -24,7 +24,7 @@ Root resolvedRoot(const std::filesystem::path& rootURL, const FileSystemReader& 
 {
     // A path that cannot be resolved (an item on it is missing) is taken as written, standardised;
     // a link left in it still cannot be passed, as the remover's walk never follows one.
-    std::filesystem::path url = paths::standardized(fileReader.resolvingSymlinks(rootURL).value_or(rootURL));
+    std::filesystem::path url = judgedFolder(rootURL, fileReader);
     return Root{url, url.native(), paths::folderPrefix(url.native())};
 }
 
@@ -126,6 +126,11 @@ std::optional<Reason> firstRefusal(const CleanupCheckInput& input, const FileSys
 }
 
 } // namespace
+
+std::filesystem::path judgedFolder(const std::filesystem::path& rootURL, const FileSystemReader& fileReader)
+{
+    return paths::standardized(fileReader.resolvingSymlinks(rootURL).value_or(rootURL));
+}
 
 CleanupVerdict validate(const CleanupCheckInput& input, const FileSystemReader& fileReader)
 {

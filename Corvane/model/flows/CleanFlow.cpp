@@ -7,6 +7,7 @@
 #include "model/BackgroundWork.h"
 #include "model/CoordinatorCollaborators.h"
 #include "process/RunnerProcessesInFolder.h"
+#include "safety/CleanupGuard.h"
 #include "safety/CleanupPlanBuilder.h"
 #include "state/RunnerOffers.h"
 
@@ -87,6 +88,12 @@ QCoro::Task<bool> waitUntilBack(Collaborators c, std::filesystem::path rootURL)
     co_return done;
 }
 
+// The runner folder as the cleanup guard judges it, links resolved: where its programs run from too.
+std::filesystem::path runnerFolder(const CoordinatorCollaborators& c, const RunnerSnapshot& runner)
+{
+    return CleanupGuard::judgedFolder(runner.rootURL, *c.fileReader);
+}
+
 // A runner that cannot be paused runs on while only its old logs are asked for: the guards then
 // decide which of them may go. Everything else waits until no runner process runs in the folder.
 bool waitsForQuiet(const RunnerSnapshot& runner, const std::set<CleanupSection>& sections)
@@ -107,7 +114,7 @@ QCoro::Task<CleanTally> deleteCleanupItems(Collaborators c, RunnerToClean order,
     CleanTally tally;
     const std::optional<FileIdentity> identity = expectedIdentity(*c, runner);
     // Planned below the resolved folder, the only path the guard lets items through by.
-    const CleanupPlan plan = CleanupPlanBuilder::build(resolvedFolder(*c->fileReader, runner.rootURL),
+    const CleanupPlan plan = CleanupPlanBuilder::build(runnerFolder(*c, runner),
                                                        runner.workFolderName, order.sections, *c->fileReader);
     const std::size_t count = plan.itemsToDelete.size();
     for (std::size_t j = 0; j < count && wanted(reporting); ++j) {
@@ -132,7 +139,7 @@ QCoro::Task<bool> restart(Collaborators c, RunnerSnapshot runner, Reporting repo
     if (!co_await ActionSupport::runSucceeded(c, ActionSupport::startServicePlan(*c, runner)))
         co_return false;
     show(reporting, "Waiting for " + runner.name + " to come back");
-    const bool back = co_await waitUntilBack(c, resolvedFolder(*c->fileReader, runner.rootURL));
+    const bool back = co_await waitUntilBack(c, runnerFolder(*c, runner));
     co_return back;
 }
 
@@ -152,7 +159,7 @@ QCoro::Task<CleanTally> cleanRunner(Collaborators c, RunnerToClean order, std::s
     bool quiet = true;
     if (waitsForQuiet(runner, order.sections)) {
         show(reporting, "Waiting for " + runner.name + " to stop");
-        quiet = co_await waitUntilStopped(c, resolvedFolder(*c->fileReader, runner.rootURL));
+        quiet = co_await waitUntilStopped(c, runnerFolder(*c, runner));
     }
     if (!quiet)
         tally.didNotStop.push_back(runner.name);

@@ -1,7 +1,6 @@
 #include "model/flows/CleanSteps.h"
 
 #include "filesystem/FileSystemReader.h"
-#include "filesystem/Paths.h"
 #include "model/FileRemoving.h"
 #include "process/ProcessInfoSnapshot.h"
 #include "safety/CleanupCheckInput.h"
@@ -37,11 +36,6 @@ CleanItemOutcome cleanItem(const CleanItem& item)
     } catch (const std::exception&) {
         return {}; // refused by the guard
     }
-}
-
-std::filesystem::path resolvedFolder(const FileSystemReader& fileReader, const std::filesystem::path& rootURL)
-{
-    return paths::standardized(fileReader.resolvingSymlinks(rootURL).value_or(rootURL));
 }
 
 CleanTally& CleanTally::operator+=(const CleanTally& other)

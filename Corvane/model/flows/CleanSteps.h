@@ -40,10 +40,6 @@ struct CleanItemOutcome {
 // Blocks: runs off the user-interface thread.
 CleanItemOutcome cleanItem(const CleanItem& item);
 
-// The runner folder with the links on its path resolved: where its programs run from and the path
-// the cleanup guard judges items by. The path as given when it does not resolve.
-std::filesystem::path resolvedFolder(const FileSystemReader& fileReader, const std::filesystem::path& rootURL);
-
 // What one clean adds up.
 struct CleanTally {
     std::int64_t freedBytes = 0;

@@ -67,10 +67,13 @@ struct CleanScene {
         return runner;
     }
 
-    void serviceRuns(const RunnerSpec& spec, std::int32_t pid)
+    // A cleanable runner whose service runs its listener.
+    std::string addServiceRunner(const RunnerSpec& spec, std::int32_t listenerPID)
     {
-        running.push_back(FlowCollaborators::listener(spec.name, pid));
+        const std::string work = addCleanableRunner(spec);
+        running.push_back(FlowCollaborators::listener(spec.name, listenerPID));
         machine.processes->setProcesses(running);
+        return work;
     }
 
     flows::CleanOutcome clean(flows::CleanOrder order, std::function<bool()> wanted = {})
@@ -107,8 +110,7 @@ class OneRunnerClean : public ::testing::TestWithParam<OneRunnerCase> {};
 TEST_P(OneRunnerClean, TheTallySaysWhatReallyHappened)
 {
     CleanScene scene;
-    const std::string work = scene.addCleanableRunner(idle);
-    scene.serviceRuns(idle, 101);
+    const std::string work = scene.addServiceRunner(idle, 101);
     GetParam().arrange(scene, work);
     const std::int64_t before = measuredSize(*scene.machine.files, work);
 
@@ -168,8 +170,7 @@ TEST(CleanFlow, ReportsEachStepInOrderAndAddsUpEveryRunner)
     CleanScene scene;
     const RunnerSpec offline{"offline-1", 4};
     scene.addCleanableRunner(offline);
-    scene.addCleanableRunner(idle);
-    scene.serviceRuns(idle, 101);
+    scene.addServiceRunner(idle, 101);
 
     const flows::CleanOutcome outcome = scene.clean(flows::cleanOrder(
         {scene.snapshotOf(offline, false), scene.snapshotOf(idle, true)}, workSections));
@@ -190,10 +191,8 @@ TEST(CleanFlow, OnceNoLongerWantedItDeletesNothingMoreButStillRestartsTheService
 {
     CleanScene scene;
     const RunnerSpec other{"other-1", 6};
-    scene.addCleanableRunner(idle);
-    scene.addCleanableRunner(other);
-    scene.serviceRuns(idle, 101);
-    scene.serviceRuns(other, 201);
+    scene.addServiceRunner(idle, 101);
+    scene.addServiceRunner(other, 201);
 
     const flows::CleanOutcome outcome = scene.clean(
         flows::cleanOrder({scene.snapshotOf(idle, true), scene.snapshotOf(other, true)}, workSections),
