@@ -113,7 +113,7 @@ QCoro::Task<CleanTally> deleteCleanupItems(Collaborators c, RunnerToClean order,
     const RunnerSnapshot& runner = order.runner;
     CleanTally tally;
     const std::optional<FileIdentity> identity = expectedIdentity(*c, runner);
-    // Planned below the resolved folder, the only path the guard lets items through by.
+    // Planned below the folder the guard judges by, the only path it lets items through by.
     const CleanupPlan plan = CleanupPlanBuilder::build(runnerFolder(*c, runner),
                                                        runner.workFolderName, order.sections, *c->fileReader);
     const std::size_t count = plan.itemsToDelete.size();
@@ -122,7 +122,8 @@ QCoro::Task<CleanTally> deleteCleanupItems(Collaborators c, RunnerToClean order,
         show(reporting, "Cleaning " + runner.name + ": " + paths::lastPathComponent(item) + " " + position(j, count));
         CleanItem step{item, runner.rootURL, runner.workFolderName, identity, c->processTable, c->fileRemover, c->fileReader};
         // One item at a time, so at most one deletion is in flight. The future is named before it
-        // is awaited (see measureStaleDiskUsage).
+        // is awaited: GCC 12 destroys a lambda's captures twice when the lambda is a temporary of
+        // the awaited expression.
         QFuture<CleanItemOutcome> cleaning = QtConcurrent::run([step = std::move(step)] { return cleanItem(step); });
         const CleanItemOutcome outcome = co_await cleaning;
         tally.freedBytes += outcome.freedBytes;
