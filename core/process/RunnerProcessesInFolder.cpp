@@ -1,6 +1,7 @@
 #include "process/RunnerProcessesInFolder.h"
 
 #include "filesystem/Paths.h"
+#include "layout/RunnerNames.h"
 
 #include <algorithm>
 #include <string>
@@ -15,7 +16,8 @@ bool runsFromInside(const std::string& prefix, const ProcessInfoSnapshot& proces
         return false;
     const std::filesystem::path executable = paths::standardized(process.executablePath);
     const std::string name = paths::lastPathComponent(executable);
-    return executable.string().starts_with(prefix) && (name == "Runner.Listener" || (workerToo && name == "Runner.Worker"));
+    return executable.string().starts_with(prefix)
+           && (name == RunnerFolderLayout::listenerProgramName || (workerToo && name == RunnerFolderLayout::workerProgramName));
 }
 
 std::string prefixOf(const std::filesystem::path& folder)
