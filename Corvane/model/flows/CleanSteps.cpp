@@ -1,10 +1,10 @@
 #include "model/flows/CleanSteps.h"
 
 #include "filesystem/FileSystemReader.h"
-#include "model/FileRemoving.h"
 #include "process/ProcessInfoSnapshot.h"
 #include "safety/CleanupCheckInput.h"
 #include "services/FileRemoverError.h"
+#include "services/FileRemoving.h"
 #include "state/RunnerFormatting.h"
 
 namespace corvane::flows {
