@@ -1,9 +1,9 @@
-#include "AppCollaborators.h"
+#include "shell/AppCollaborators.h"
 
-#include "PlatformPaths.h"
-#include "SettingsStore.h"
 #include "model/LiveCollaborators.h"
+#include "platform/PlatformPaths.h"
 #include "services/DiskUsageCacheStore.h"
+#include "shell/SettingsStore.h"
 
 #include <utility>
 

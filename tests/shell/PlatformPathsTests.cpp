@@ -1,4 +1,4 @@
-#include "PlatformPaths.h"
+#include "platform/PlatformPaths.h"
 
 #include <gtest/gtest.h>
 

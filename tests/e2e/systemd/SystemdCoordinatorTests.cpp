@@ -3,11 +3,11 @@
 // removal, reinstate, and an unprivileged user refused with the command to run by hand.
 
 #include "AsyncTest.h"
-#include "PlatformPaths.h"
 #include "SnapshotByName.h"
 #include "SystemdMachine.h"
 #include "model/LiveCollaborators.h"
 #include "model/PopoverViewModel.h"
+#include "platform/PlatformPaths.h"
 #include "safety/CleanupSection.h"
 #include "state/RunnerFormatting.h"
 
