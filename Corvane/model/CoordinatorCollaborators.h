@@ -43,8 +43,8 @@ struct CoordinatorCollaborators {
     // are looked up under homeDirectory + "Library/LaunchAgents".
     std::optional<std::filesystem::path> launchAgentsDirectory;
     std::filesystem::path homeDirectory;
-    // launchd's program ("/bin/launchctl" unless the application is told otherwise).
-    std::filesystem::path launchctlURL = "/bin/launchctl";
+    // launchd's program (where the shell's platform paths say it is).
+    std::filesystem::path launchctlURL;
 
     // The words of the texts that name the platform ("this Mac", gh's install command, ...).
     PlatformTexts platformTexts;

@@ -13,7 +13,7 @@ namespace corvane {
 struct LivePlaces {
     std::filesystem::path homeDirectory;
     std::optional<std::filesystem::path> launchAgentsDirectory;
-    std::filesystem::path launchctlURL = "/bin/launchctl";
+    std::filesystem::path launchctlURL;
     std::optional<std::filesystem::path> ghOverride; // see LiveGitHubClient
     // Present when systemd runs the runner services; launchd's over the fields above otherwise.
     std::optional<SystemdPlaces> systemd;
