@@ -1,5 +1,6 @@
 #pragma once
 
+#include "github/GhLocations.h"
 #include "model/CoordinatorCollaborators.h"
 #include "services/SystemdServiceManager.h"
 
@@ -14,7 +15,7 @@ struct LivePlaces {
     std::filesystem::path homeDirectory;
     std::optional<std::filesystem::path> launchAgentsDirectory;
     std::filesystem::path launchctlURL;
-    std::optional<std::filesystem::path> ghOverride; // see LiveGitHubClient
+    GitHubCLI::GhLocations gh;
     // Present when systemd runs the runner services; launchd's over the fields above otherwise.
     std::optional<SystemdPlaces> systemd;
 };

@@ -26,7 +26,7 @@ LivePlaces livePlaces(const PlatformPaths& paths)
         .homeDirectory = paths.homeDirectory(),
         .launchAgentsDirectory = paths.launchAgentsDirectory(),
         .launchctlURL = paths.launchctlProgram(),
-        .ghOverride = paths.ghOverride(),
+        .gh = {paths.ghSearchPlaces(), paths.ghOverride()},
         .systemd = systemdPlaces(paths),
     };
 }

@@ -46,6 +46,12 @@ TEST(PlatformPathsTests, GhOverrideIsPresentWheneverTheVariableIsSet)
     }
 }
 
+TEST(PlatformPathsTests, GhIsSearchedInHomebrewsPlacesThenTheDistributions)
+{
+    EXPECT_EQ(PlatformPaths(environmentOf({})).ghSearchPlaces(),
+              (std::vector<std::filesystem::path>{"/opt/homebrew/bin/gh", "/usr/local/bin/gh", "/usr/bin/gh"}));
+}
+
 TEST(PlatformPathsTests, HomeAndLaunchAgentsComeFromHome)
 {
     const PlatformPaths paths(environmentOf({{"HOME", "/tmp/sandbox/home/"}}));
