@@ -5,10 +5,10 @@
 #include "AsyncTest.h"
 #include "SnapshotByName.h"
 #include "SystemdMachine.h"
+#include "layout/CleanupSection.h"
 #include "model/LiveCollaborators.h"
 #include "model/PopoverViewModel.h"
 #include "platform/PlatformPaths.h"
-#include "safety/CleanupSection.h"
 #include "shell/AppCollaborators.h"
 #include "state/RunnerFormatting.h"
 
