@@ -37,11 +37,12 @@ struct CoordinatorCollaborators {
     std::shared_ptr<CommandRunning> commandRunner;
     std::shared_ptr<const FileRemoving> fileRemover;
 
-    // The machine's service manager. When empty, launchd's over the three fields below.
+    // The machine's service manager. When empty, launchd's over the launch-agents folder, whether
+    // runners are looked for there, and launchctl.
     std::shared_ptr<const ServiceManager> serviceManager;
-    // The per-user launch-agents folder; without it launch agents are not looked for and plists
-    // are looked up under homeDirectory + "Library/LaunchAgents".
-    std::optional<std::filesystem::path> launchAgentsDirectory;
+    // The per-user launch-agents folder, where launchd's plists are.
+    std::filesystem::path launchAgentsDirectory;
+    bool discoversLaunchAgents = true;
     std::filesystem::path homeDirectory;
     // launchd's program (where the shell's platform paths say it is).
     std::filesystem::path launchctlURL;

@@ -13,7 +13,7 @@ namespace corvane {
 // Where the live services find the machine's folders and programs (the shell's platform paths).
 struct LivePlaces {
     std::filesystem::path homeDirectory;
-    std::optional<std::filesystem::path> launchAgentsDirectory;
+    std::filesystem::path launchAgentsDirectory;
     std::filesystem::path launchctlURL;
     GitHubCLI::GhLocations gh;
     // Present when systemd runs the runner services; launchd's over the fields above otherwise.
