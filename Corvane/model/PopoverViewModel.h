@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -192,14 +193,13 @@ private:
     std::optional<Date> offlineSinceForRebuild(const std::string& id, const LocalRunnerState& state);
 
     // GitHub pass
-    struct RepositoryAnswer;
-    void applyGitHubAnswers(const std::vector<RepositoryAnswer>& answers);
     void publishMergedGitHubCaches(Date at);
     // A job the light refresh sees start gets its title at once: one jobs request for each
     // repository with a busy runner whose job GitHub was not asked about yet.
     QCoro::Task<> askTitlesOfNewJobs();
-    void noteTitlesAsked(const RepoSlug& repository);
-    void takeJobTitles(const RepoSlug& repository, const std::map<std::int64_t, std::string>& titles);
+    // What the GitHub flows call right before they ask for a repository's jobs: its busy runners'
+    // jobs count as asked about from then on. Does nothing once the coordinator is gone.
+    std::function<void(const RepoSlug&)> noteTitlesAsked();
 
     // User actions
     void finishAction();
