@@ -15,7 +15,11 @@ QCoro::Task<> PopoverViewModel::recheckGitHub()
     const auto c = collaborators_;
     const Date at = c->nowProvider();
     setNow(at);
-    const flows::GitHubPassOutcome outcome = co_await flows::gitHubPass(c->gitHubClient, runners_, at, noteTitlesAsked());
+    // Named, not temporaries of the awaited call: GCC 12 destroys such temporaries twice.
+    flows::GitHubPassReporting reporting = gitHubPassReporting();
+    std::vector<RunnerSnapshot> runners = runners_;
+    const flows::GitHubPassOutcome outcome =
+        co_await flows::gitHubPass(c->gitHubClient, std::move(runners), at, std::move(reporting));
     if (!self)
         co_return;
     if (outcome.asked)
@@ -34,7 +38,8 @@ QCoro::Task<> PopoverViewModel::askTitlesOfNewJobs()
     std::vector<RepoSlug> repositories = flows::repositoriesWithNewJobs(runners_, caches_);
     if (repositories.empty())
         co_return;
-    const auto answers = co_await flows::askJobTitles(c->gitHubClient, std::move(repositories), noteTitlesAsked());
+    flows::GitHubPassReporting reporting = gitHubPassReporting();
+    const auto answers = co_await flows::askJobTitles(c->gitHubClient, std::move(repositories), std::move(reporting));
     if (!self)
         co_return;
     for (const auto& [repository, titles] : answers)
@@ -42,12 +47,14 @@ QCoro::Task<> PopoverViewModel::askTitlesOfNewJobs()
     publishMergedGitHubCaches(c->nowProvider());
 }
 
-std::function<void(const RepoSlug&)> PopoverViewModel::noteTitlesAsked()
+flows::GitHubPassReporting PopoverViewModel::gitHubPassReporting()
 {
-    return [self = QPointer<PopoverViewModel>(this)](const RepoSlug& repository) {
-        if (self)
-            flows::noteTitlesAsked(self->runners_, repository, self->caches_);
-    };
+    const QPointer<PopoverViewModel> self(this);
+    return {[self](const RepoSlug& repository) {
+                if (self)
+                    flows::noteTitlesAsked(self->runners_, repository, self->caches_);
+            },
+            [self] { return !self.isNull(); }};
 }
 
 void PopoverViewModel::publishMergedGitHubCaches(Date at)

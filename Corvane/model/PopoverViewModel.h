@@ -16,7 +16,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +24,9 @@
 #include <vector>
 
 namespace corvane {
+namespace flows {
+struct GitHubPassReporting;
+}
 
 struct DiskMeasurementRequest;
 class FileRemoverError;
@@ -197,9 +199,9 @@ private:
     // A job the light refresh sees start gets its title at once: one jobs request for each
     // repository with a busy runner whose job GitHub was not asked about yet.
     QCoro::Task<> askTitlesOfNewJobs();
-    // What the GitHub flows call right before they ask for a repository's jobs: its busy runners'
-    // jobs count as asked about from then on. Does nothing once the coordinator is gone.
-    std::function<void(const RepoSlug&)> noteTitlesAsked();
+    // What the GitHub flows tell the coordinator while they run: right before a repository's jobs
+    // are asked for, its busy runners' jobs count as asked about; once it is gone, they stop.
+    flows::GitHubPassReporting gitHubPassReporting();
 
     // User actions
     void finishAction();

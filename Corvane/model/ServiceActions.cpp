@@ -22,7 +22,10 @@ QCoro::Task<> PopoverViewModel::performServiceAction(RunnerSnapshot runner, Serv
     }
     QPointer<PopoverViewModel> self(this);
     setActionInProgress(true);
-    const flows::ServiceActionOutcome outcome = co_await flows::performServiceAction(collaborators_, std::move(runner), action);
+    // Named, not a temporary of the awaited call: GCC 12 destroys such a temporary twice.
+    std::function<bool()> wanted = [self] { return !self.isNull(); };
+    const flows::ServiceActionOutcome outcome =
+        co_await flows::performServiceAction(collaborators_, std::move(runner), action, std::move(wanted));
     if (!self)
         co_return;
     if (outcome.done)

@@ -79,31 +79,35 @@ QCoro::Task<SignIns> checkSignIns(std::shared_ptr<GitHubClientProtocol> gitHub, 
     co_return signIns;
 }
 
-QCoro::Task<JobTitles> askJobTitlesOf(std::shared_ptr<GitHubClientProtocol> gitHub, RepoSlug repository,
-                                      BeforeAskingJobTitles beforeAsking)
+bool stillWanted(const GitHubPassReporting& reporting)
 {
-    if (beforeAsking)
-        beforeAsking(repository);
+    return !reporting.wanted || reporting.wanted();
+}
+
+QCoro::Task<JobTitles> askJobTitlesOf(std::shared_ptr<GitHubClientProtocol> gitHub, RepoSlug repository,
+                                      GitHubPassReporting reporting)
+{
+    if (reporting.askingJobTitles)
+        reporting.askingJobTitles(repository);
     co_return co_await gitHub->jobTitles(std::move(repository));
 }
 
 // One repository's runner list, and its jobs when the list came back and one of its runners is busy.
 QCoro::Task<RepositoryAnswer> askRepository(std::shared_ptr<GitHubClientProtocol> gitHub, RepoSlug repository,
-                                            bool anyRunnerBusy, BeforeAskingJobTitles beforeAskingJobTitles)
+                                            bool anyRunnerBusy, GitHubPassReporting reporting)
 {
     // Not awaited inside the braces of an initializer: GCC 12 mis-compiles co_await there.
     GitHubRunnerState::ListResult listResult = co_await gitHub->listRunners(repository);
     RepositoryAnswer answer{repository, std::move(listResult), {}};
-    if (anyRunnerBusy && std::holds_alternative<std::vector<GitHubRunner>>(answer.listResult))
-        answer.jobTitles = co_await askJobTitlesOf(gitHub, repository, std::move(beforeAskingJobTitles));
+    if (anyRunnerBusy && stillWanted(reporting) && std::holds_alternative<std::vector<GitHubRunner>>(answer.listResult))
+        answer.jobTitles = co_await askJobTitlesOf(gitHub, repository, reporting);
     co_return answer;
 }
 
 } // namespace
 
 QCoro::Task<GitHubPassOutcome> gitHubPass(std::shared_ptr<GitHubClientProtocol> gitHub,
-                                          std::vector<RunnerSnapshot> runners, Date at,
-                                          BeforeAskingJobTitles beforeAskingJobTitles)
+                                          std::vector<RunnerSnapshot> runners, Date at, GitHubPassReporting reporting)
 {
     const std::vector<RepoSlug> repositories = distinctRepositories(runners);
     const std::vector<std::string> hosts = hostsToCheck(repositories);
@@ -115,10 +119,11 @@ QCoro::Task<GitHubPassOutcome> gitHubPass(std::shared_ptr<GitHubClientProtocol> 
     GitHubPassOutcome outcome;
     outcome.asked = true;
     for (const RepoSlug& repository : repositories) {
+        if (!stillWanted(reporting))
+            break;
         if (signIns.isSignedOut(repository))
             continue; // not asked: its cached entries stay
-        RepositoryAnswer answer = co_await askRepository(gitHub, repository, hasBusyRunner(runners, repository),
-                                                         beforeAskingJobTitles);
+        RepositoryAnswer answer = co_await askRepository(gitHub, repository, hasBusyRunner(runners, repository), reporting);
         const auto* error = std::get_if<GitHubError>(&answer.listResult);
         if (error && !firstError)
             firstError = *error;
@@ -134,11 +139,13 @@ QCoro::Task<GitHubPassOutcome> gitHubPass(std::shared_ptr<GitHubClientProtocol> 
 
 QCoro::Task<std::vector<std::pair<RepoSlug, JobTitles>>> askJobTitles(std::shared_ptr<GitHubClientProtocol> gitHub,
                                                                       std::vector<RepoSlug> repositories,
-                                                                      BeforeAskingJobTitles beforeAskingJobTitles)
+                                                                      GitHubPassReporting reporting)
 {
     std::vector<std::pair<RepoSlug, JobTitles>> answers;
     for (const RepoSlug& repository : repositories) {
-        JobTitles titles = co_await askJobTitlesOf(gitHub, repository, beforeAskingJobTitles);
+        if (!stillWanted(reporting))
+            break;
+        JobTitles titles = co_await askJobTitlesOf(gitHub, repository, reporting);
         answers.emplace_back(repository, std::move(titles));
     }
     co_return answers;

@@ -34,21 +34,24 @@ struct GitHubPassOutcome {
     std::vector<RepositoryAnswer> answers;
 };
 
-// Called right before the jobs of a repository are asked for, so that a light refresh meanwhile
-// does not ask again.
-using BeforeAskingJobTitles = std::function<void(const RepoSlug& repository)>;
+// How the GitHub flows reach whoever started them while they run. Either may be left empty.
+struct GitHubPassReporting {
+    // Called right before the jobs of a repository are asked for, so that a light refresh
+    // meanwhile does not ask again.
+    std::function<void(const RepoSlug& repository)> askingJobTitles;
+    // False once whoever asked has gone away: nothing more is asked of GitHub.
+    std::function<bool()> wanted;
+};
 
 // The GitHub pass over the runners shown when it starts: gh's sign-in to each of their hosts,
 // then each repository's runner list, and the jobs of each repository with a busy runner.
-// `at` is the time an `ok` status carries. Touches nothing but `gitHub`, so it may finish after
-// the coordinator is gone.
+// `at` is the time an `ok` status carries. Touches nothing but `gitHub` and `reporting`.
 QCoro::Task<GitHubPassOutcome> gitHubPass(std::shared_ptr<GitHubClientProtocol> gitHub,
-                                          std::vector<RunnerSnapshot> runners, Date at,
-                                          BeforeAskingJobTitles beforeAskingJobTitles);
+                                          std::vector<RunnerSnapshot> runners, Date at, GitHubPassReporting reporting);
 
 // The jobs of each repository, in order, each announced before it is asked for.
 QCoro::Task<std::vector<std::pair<RepoSlug, JobTitles>>> askJobTitles(std::shared_ptr<GitHubClientProtocol> gitHub,
                                                                       std::vector<RepoSlug> repositories,
-                                                                      BeforeAskingJobTitles beforeAskingJobTitles);
+                                                                      GitHubPassReporting reporting);
 
 } // namespace corvane::flows

@@ -24,14 +24,17 @@ ServiceManager::Step stepOf(ServiceAction action)
 
 // Whether the service ended as asked; a run that could not be launched is a failure.
 QCoro::Task<bool> runSteps(std::shared_ptr<const CoordinatorCollaborators> c, RunnerSnapshot runner,
-                           ServiceAction action)
+                           ServiceAction action, std::function<bool()> wanted)
 {
     bool done = true;
     try {
         if (action != ServiceAction::start)
             done = ActionSupport::stopped(*c, co_await ActionSupport::run(c, ActionSupport::stopServicePlan(*c, runner)));
-        if (done && action != ServiceAction::stop)
+        if (done && action != ServiceAction::stop) {
+            if (wanted && !wanted())
+                co_return false; // a restart left half done is not done
             done = ActionSupport::started(co_await ActionSupport::run(c, ActionSupport::startServicePlan(*c, runner)));
+        }
     } catch (const std::exception&) {
         done = false;
     }
@@ -57,12 +60,13 @@ std::optional<ResultBanner> serviceActionRefusal(const RunnerSnapshot& runner)
 }
 
 QCoro::Task<ServiceActionOutcome> performServiceAction(std::shared_ptr<const CoordinatorCollaborators> c,
-                                                       RunnerSnapshot runner, ServiceAction action)
+                                                       RunnerSnapshot runner, ServiceAction action,
+                                                       std::function<bool()> wanted)
 {
     if (auto refusal = serviceActionRefusal(runner))
         co_return ServiceActionOutcome{*refusal, false};
     const std::string word = ActionSupport::lowercased(coordinator::actionWord(action));
-    if (co_await runSteps(c, runner, action))
+    if (co_await runSteps(c, runner, action, std::move(wanted)))
         co_return ServiceActionOutcome{{runner.name + ": " + word + " completed.", false}, true};
     co_return ServiceActionOutcome{failureBanner(*c, runner, action, word), false};
 }

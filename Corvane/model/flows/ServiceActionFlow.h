@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,9 +27,10 @@ std::optional<coordinator::ResultBanner> serviceActionRefusal(const RunnerSnapsh
 
 // Stops and/or starts the runner's service. A run that exits non-zero, times out or cannot be
 // launched has not done what was asked; only a stop of a service that is not loaded counts as
-// done. A failure for want of an administrator gives the command to run by hand. Never throws;
-// needs nothing but the collaborators, so it may finish after the coordinator is gone.
+// done. A failure for want of an administrator gives the command to run by hand. Once `wanted`
+// (if given) says whoever asked has gone away, a restart's start is not run. Never throws.
 QCoro::Task<ServiceActionOutcome> performServiceAction(std::shared_ptr<const CoordinatorCollaborators> collaborators,
-                                                       RunnerSnapshot runner, coordinator::ServiceAction action);
+                                                       RunnerSnapshot runner, coordinator::ServiceAction action,
+                                                       std::function<bool()> wanted = {});
 
 } // namespace corvane::flows

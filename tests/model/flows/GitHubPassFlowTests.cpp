@@ -42,10 +42,7 @@ protected:
     // The pass over the shown runners, its answers merged as the coordinator merges them.
     flows::GitHubPassOutcome pass()
     {
-        const flows::GitHubPassOutcome outcome = awaitTask(flows::gitHubPass(
-            m.gitHub, shown.runners, at, [this](const RepoSlug& repository) {
-                titlesAnnounced.push_back({repository, m.gitHub->calls().size()});
-            }));
+        const flows::GitHubPassOutcome outcome = awaitTask(flows::gitHubPass(m.gitHub, shown.runners, at, reporting()));
         if (outcome.asked)
             flows::mergeGitHubAnswers(shown.runners, outcome.answers, shown.caches);
         return outcome;
@@ -59,11 +56,18 @@ protected:
         return lists;
     }
     static Call list(const std::string& repo) { return {"listRunners", FlowCollaborators::slugOf(repo)}; }
+    // Records each announced repository; wanted until `wantedCalls` gh calls were made.
+    flows::GitHubPassReporting reporting()
+    {
+        return {[this](const RepoSlug& repository) { titlesAnnounced.push_back({repository, m.gitHub->calls().size()}); },
+                [this] { return m.gitHub->calls().size() < wantedCalls; }};
+    }
 
     FlowCollaborators m;
     Shown shown;
     // Each repository whose jobs were announced, with the number of gh calls made before it.
     std::vector<std::pair<RepoSlug, std::size_t>> titlesAnnounced;
+    std::size_t wantedCalls = 1000;
 };
 
 const RunnerSpec listed{"a-1", 21, "octo/one"};
@@ -208,6 +212,20 @@ TEST_F(GitHubPassFlowTest, JobsAreAskedOnlyWhereARunnerIsBusyAndTheirTitlesMerge
     EXPECT_EQ(outcome.answers.at(0).jobTitles.size(), 2u);
 }
 
+TEST_F(GitHubPassFlowTest, NothingMoreIsAskedOnceWhoeverAskedHasGoneAway)
+{
+    const RunnerSpec busy{"busy-1", 12, "octo/app"};
+    shown.add(busy, LocalRunnerState::busy(jobStart));
+    shown.add(second);
+    wantedCalls = 2; // gone once the sign-in check and the first list are answered
+
+    const auto outcome = pass();
+
+    EXPECT_EQ(m.gitHub->calls(), (std::vector<Call>{{"authStatus", std::nullopt}, list(busy.repo)}));
+    EXPECT_TRUE(titlesAnnounced.empty());
+    EXPECT_EQ(outcome.answers.size(), 1u);
+}
+
 // --- The merge over values alone.
 
 TEST(GitHubCacheMerge, EmptyLabelsAndMissingTitlesKeepWhatWasRemembered)
@@ -280,9 +298,7 @@ TEST_F(GitHubPassFlowTest, TheLightRefreshsRequestAnnouncesEachRepositoryBeforeA
     const RepoSlug two = FlowCollaborators::slugOf(second.repo);
     m.gitHub->setJobTitles(two, {{22, "CI / deploy"}});
 
-    const auto answers = awaitTask(flows::askJobTitles(m.gitHub, {one, two}, [this](const RepoSlug& repository) {
-        titlesAnnounced.push_back({repository, m.gitHub->calls().size()});
-    }));
+    const auto answers = awaitTask(flows::askJobTitles(m.gitHub, {one, two}, reporting()));
 
     EXPECT_EQ(titlesAnnounced, (std::vector<std::pair<RepoSlug, std::size_t>>{{one, 0}, {two, 1}}));
     EXPECT_EQ(answers, (std::vector<std::pair<RepoSlug, JobTitles>>{{one, {}}, {two, {{22, "CI / deploy"}}}}));

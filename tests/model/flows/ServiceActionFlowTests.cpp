@@ -91,6 +91,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Failed to stop build-mac-1.", true}, false}),
     [](const ::testing::TestParamInfo<LaunchdRow>& row) { return std::string(row.param.name); });
 
+TEST(ServiceActionFlowLifetime, ARestartWhoseRequesterWentAwayAfterTheStopStartsNothing)
+{
+    FlowCollaborators m;
+
+    const auto outcome = awaitTask(flows::performServiceAction(
+        m.completed(), serviceRunner(runner.name, FlowCollaborators::labelOf(runner)), Action::restart,
+        [&m] { return m.commands->received().empty(); }));
+
+    EXPECT_EQ(m.commands->receivedArguments(), std::vector<Arguments>{stop});
+    EXPECT_FALSE(outcome.done);
+}
+
 TEST(ServiceActionFlowRefusal, ARunnerWithoutAServiceRunsNothing)
 {
     FlowCollaborators m;
