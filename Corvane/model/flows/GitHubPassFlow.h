@@ -2,9 +2,9 @@
 
 #include "common/Date.h"
 #include "config/RepoSlug.h"
+#include "github/GitHubRunnerState.h"
 #include "model/CoordinatorTypes.h"
 #include "services/GitHubClientProtocol.h"
-#include "state/GitHubRunnerState.h"
 #include "state/RunnerSnapshot.h"
 
 #include <QCoro/QCoroTask>
