@@ -3,28 +3,17 @@
 #include <algorithm>
 
 namespace corvane::flows {
-namespace {
-
-void mergeListResult(const RunnerSnapshot& runner, const GitHubRunnerState::ListResult& listResult,
-                     CoordinatorCaches& caches)
-{
-    const auto agentID = CoordinatorCaches::lookUp(caches.agentIDsByRunnerID, runner.id);
-    GitHubRunnerState state = GitHubRunnerState::resolve(agentID, runner.name, listResult);
-    if (auto* registered = std::get_if<GitHubRunnerState::Registered>(&state.value);
-        registered && !registered->labels.empty())
-        caches.labels[runner.id] = registered->labels;
-    caches.gitHubStates.insert_or_assign(runner.id, std::move(state));
-}
-
-} // namespace
 
 void mergeGitHubAnswers(const std::vector<RunnerSnapshot>& runners, const std::vector<RepositoryAnswer>& answers,
                         CoordinatorCaches& caches)
 {
     for (const RepositoryAnswer& answer : answers) {
-        for (const RunnerSnapshot& runner : runners)
-            if (runner.repoSlug == answer.repository)
-                mergeListResult(runner, answer.listResult, caches);
+        for (const RunnerSnapshot& runner : runners) {
+            if (runner.repoSlug != answer.repository)
+                continue;
+            const auto agentID = CoordinatorCaches::lookUp(caches.agentIDsByRunnerID, runner.id);
+            caches.rememberGitHubState(runner.id, GitHubRunnerState::resolve(agentID, runner.name, answer.listResult));
+        }
         mergeJobTitles(runners, answer.repository, answer.jobTitles, caches);
     }
 }
