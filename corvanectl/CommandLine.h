@@ -1,7 +1,7 @@
 #pragma once
 
+#include "layout/CleanupSection.h"
 #include "model/CoordinatorTypes.h"
-#include "safety/CleanupSection.h"
 
 #include <QStringList>
 

@@ -6,12 +6,11 @@
 #include "RunnerSelection.h"
 #include "StatusJson.h"
 #include "StatusReport.h"
+#include "common/DisplayText.h"
 #include "filesystem/FileSystemReader.h"
 #include "filesystem/Paths.h"
-#include "filesystem/RunnerCoreError.h"
 #include "model/PopoverViewModel.h"
 #include "services/AtomicFile.h"
-#include "state/DisplayText.h"
 #include "state/RunnerFormatting.h"
 #include "state/RunnerStatusText.h"
 
@@ -21,15 +20,6 @@
 namespace corvane::ctl {
 
 namespace {
-
-std::optional<FileIdentity> identityOf(const FileSystemReader& fileReader, const std::filesystem::path& path)
-{
-    try {
-        return fileReader.fileIdentity(path);
-    } catch (const RunnerCoreError&) {
-        return std::nullopt;
-    }
-}
 
 // The runner discovery made of an added folder: the one at that path, or the same folder by identity.
 const RunnerSnapshot* runnerAt(const std::vector<RunnerSnapshot>& runners, const std::filesystem::path& folder,
@@ -156,7 +146,7 @@ QCoro::Task<int> Session::addFolder(AddFolderCommand command)
     deps_.addUserAddedRoot(folder);
     deps_.viewModel.rebuildNow();
     const StatusView view = statusViewOf(deps_.viewModel);
-    const RunnerSnapshot* runner = runnerAt(view.runners, folder, identityOf(*deps_.fileReader, folder));
+    const RunnerSnapshot* runner = runnerAt(view.runners, folder, deps_.fileReader->identityIfReadable(folder));
     if (!runner) {
         deps_.console.err("Added " + folder.string() + ", but no runner was found there.\n");
         co_return ExitStatus::actionFailed;
