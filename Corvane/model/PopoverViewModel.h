@@ -24,15 +24,16 @@
 #include <vector>
 
 namespace corvane {
+namespace flows {
+struct GitHubPassReporting;
+}
 
 struct DiskMeasurementRequest;
-class FileRemoverError;
 class ProcessIndex;
 class ResourceSampler;
-struct RemovalCheckInput;
 struct ResourceSample;
-namespace CleanSteps {
-struct Tally;
+namespace flows {
+struct RunnerToClean;
 }
 
 // The coordinator: the one object that owns all runtime state, runs the refresh cycle and carries
@@ -66,7 +67,6 @@ public:
     using ServiceAction = coordinator::ServiceAction;
     using GitHubCheckStatus = coordinator::GitHubCheckStatus;
     using ResultBanner = coordinator::ResultBanner;
-    struct CleanItemContext; // CleanItemStep.h: what one background step of a clean needs
 
     using RunnerList = std::vector<RunnerSnapshot>;
     using OptionalText = std::optional<std::string>;
@@ -192,32 +192,20 @@ private:
     std::optional<Date> offlineSinceForRebuild(const std::string& id, const LocalRunnerState& state);
 
     // GitHub pass
-    struct RepositoryAnswer;
-    void applyGitHubAnswers(const std::vector<RepositoryAnswer>& answers);
     void publishMergedGitHubCaches(Date at);
     // A job the light refresh sees start gets its title at once: one jobs request for each
     // repository with a busy runner whose job GitHub was not asked about yet.
     QCoro::Task<> askTitlesOfNewJobs();
-    void noteTitlesAsked(const RepoSlug& repository);
-    void takeJobTitles(const RepoSlug& repository, const std::map<std::int64_t, std::string>& titles);
+    // What the GitHub flows tell the coordinator while they run: right before a repository's jobs
+    // are asked for, its busy runners' jobs count as asked about; once it is gone, they stop.
+    flows::GitHubPassReporting gitHubPassReporting();
 
     // User actions
     void finishAction();
-    using CleanOrder = std::vector<std::pair<RunnerSnapshot, std::set<CleanupSection>>>;
-    QCoro::Task<> cleanEach(CleanOrder order);
-    QCoro::Task<CleanSteps::Tally> cleanRunner(RunnerSnapshot runner, std::string position,
-                                               std::set<CleanupSection> sections);
-    QCoro::Task<CleanSteps::Tally> deleteCleanupItems(RunnerSnapshot runner, std::set<CleanupSection> sections);
-    RemovalCheckInput removalCheckInput(const RunnerSnapshot& runner,
-                                        const std::optional<std::filesystem::path>& plist) const;
-    // Why the removal would be refused, asked before its service is stopped and uninstalled.
-    std::optional<FileRemoverError> removalRefusalBeforeStop(const RunnerSnapshot& runner) const;
-    void finishRemoval(const RunnerSnapshot& runner, const std::optional<std::filesystem::path>& plist);
-    void showUninstallFailure(const RunnerSnapshot& runner, bool uninstallRan);
-    // True only when GitHub answers 404 for the runner's id; a runner it still has is cached as
-    // registered. False too when this view model went away meanwhile.
-    QCoro::Task<bool> gitHubConfirmsDropped(RunnerSnapshot runner);
-    bool reinstatePreconditionsHold(const RunnerSnapshot& runner);
+    // Runs the clean flow over the runners and applies what it did.
+    QCoro::Task<> cleanEach(std::vector<flows::RunnerToClean> order);
+    // GitHub still has a runner a removal or a reinstate took for dropped: it shows so at once.
+    void showStillRegistered(const std::string& runnerID, GitHubRunnerState state);
 
     std::shared_ptr<const CoordinatorCollaborators> collaborators_;
 

@@ -5,17 +5,17 @@
 #include "safety/RemovalCheckInput.h"
 #include "services/Trash.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
-#include <cstdint>
-
 namespace corvane {
 
-// The one door through which the coordinator deletes or moves anything of a runner folder, abstract so that its clean and
-// removal flows can be tested on an in-memory file system. Every implementation runs the matching
-// guard itself right before touching the disk and acts only on its approval. Both operations
-// throw when the guard refuses or the file operation fails; they may be called from any thread.
+// The one door through which the coordinator deletes or moves anything of a runner folder,
+// abstract so that its clean and removal flows can be tested on an in-memory file system. Every
+// implementation runs the matching guard itself right before touching the disk and acts only on
+// its approval. Both operations throw when the guard refuses or the file operation fails; they may
+// be called from any thread.
 class FileRemoving {
 public:
     virtual ~FileRemoving() = default;
