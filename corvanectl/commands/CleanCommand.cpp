@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace corvane::ctl {
@@ -103,6 +105,14 @@ CommandReading read(const CommandArguments& args)
     return args.isSet(inactiveOption) ? readInactive(args) : readNamed(args);
 }
 
+std::vector<RunnerSnapshot> withoutExcepted(const std::vector<RunnerSnapshot>& runners, const std::set<std::string>& excepted)
+{
+    std::vector<RunnerSnapshot> kept;
+    std::copy_if(runners.begin(), runners.end(), std::back_inserter(kept),
+                 [&excepted](const RunnerSnapshot& runner) { return !excepted.count(runner.id); });
+    return kept;
+}
+
 } // namespace
 
 const CommandDescriptor cleanDescriptor{"clean", synopses, help, true, options, read};
@@ -146,13 +156,10 @@ QCoro::Task<int> CleanInactiveCommand::run(Session& session, bool yes) const
                               " of cache you can reclaim, less than 100 MB. Clean one runner with corvanectl clean RUNNER.\n");
         co_return ExitStatus::success;
     }
+    const std::vector<RunnerSnapshot> chosen = withoutExcepted(view.cleanableInactiveRunners, excepted);
     std::set<std::string> selected;
-    std::vector<RunnerSnapshot> chosen;
-    for (const RunnerSnapshot& runner : view.cleanableInactiveRunners)
-        if (!excepted.count(runner.id)) {
-            selected.insert(runner.id);
-            chosen.push_back(runner);
-        }
+    for (const RunnerSnapshot& runner : chosen)
+        selected.insert(runner.id);
     if (chosen.empty())
         co_return session.refuse("Every inactive runner is left out; nothing to clean.");
     if (!session.confirmed(cleanInactiveScreen(view.cleanableInactiveRunners, selected, oldLogs), yes))
