@@ -2,13 +2,13 @@
 
 #include "StatusReport.h"
 #include "TextTable.h"
-#include "disk/RunnerFolderLayout.h"
+#include "common/DisplayText.h"
 #include "filesystem/Paths.h"
+#include "layout/RunnerFolderLayout.h"
 #include "state/CleanupSectionTexts.h"
-#include "state/DisplayText.h"
 #include "state/RunnerCleanBytes.h"
-#include "state/RunnerOffers.h"
 #include "state/RunnerFormatting.h"
+#include "state/RunnerOffers.h"
 #include "state/RunnerStatusText.h"
 
 namespace corvane::ctl {

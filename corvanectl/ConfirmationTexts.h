@@ -1,6 +1,6 @@
 #pragma once
 
-#include "safety/CleanupSection.h"
+#include "layout/CleanupSection.h"
 #include "state/PlatformTexts.h"
 #include "state/RunnerSnapshot.h"
 

@@ -1,6 +1,6 @@
 #include "Console.h"
 
-#include "state/DisplayText.h"
+#include "common/DisplayText.h"
 
 #include <unistd.h>
 

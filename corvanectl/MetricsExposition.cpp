@@ -1,6 +1,6 @@
 #include "MetricsExposition.h"
 
-#include "state/DisplayText.h"
+#include "common/DisplayText.h"
 
 #include <QString>
 

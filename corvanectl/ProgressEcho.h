@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Console.h"
+#include "common/DisplayText.h"
 #include "model/PopoverViewModel.h"
-#include "state/DisplayText.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #include "RunnerRules.h"
 
-#include "state/DisplayText.h"
+#include "common/DisplayText.h"
 #include "state/RunnerOffers.h"
 #include "state/RunnerStatusText.h"
 

@@ -1,6 +1,6 @@
 #include "RunnerSelection.h"
 
-#include "state/DisplayText.h"
+#include "common/DisplayText.h"
 
 #include <algorithm>
 

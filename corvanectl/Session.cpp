@@ -3,8 +3,8 @@
 #include "Confirmation.h"
 #include "CoordinatorStatusView.h"
 #include "RunnerSelection.h"
+#include "common/DisplayText.h"
 #include "model/PopoverViewModel.h"
-#include "state/DisplayText.h"
 
 namespace corvane::ctl {
 

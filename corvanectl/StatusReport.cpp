@@ -1,7 +1,7 @@
 #include "StatusReport.h"
 
 #include "TextTable.h"
-#include "state/DisplayText.h"
+#include "common/DisplayText.h"
 #include "state/RunnerFormatting.h"
 #include "state/RunnerOffers.h"
 #include "state/RunnerStatusText.h"

@@ -1,6 +1,6 @@
 #include "TextTable.h"
 
-#include "state/DisplayText.h"
+#include "common/DisplayText.h"
 
 #include <QList>
 #include <QString>

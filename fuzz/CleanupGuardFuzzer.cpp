@@ -4,8 +4,8 @@
 #include "FuzzSupport.h"
 #include "GuardScenario.h"
 
-#include "disk/RunnerFolderLayout.h"
 #include "filesystem/Paths.h"
+#include "layout/RunnerFolderLayout.h"
 #include "safety/CleanupGuard.h"
 
 #include <algorithm>

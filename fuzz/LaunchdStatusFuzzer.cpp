@@ -1,7 +1,7 @@
 // launchctl's dump is free text meant for people; any bytes at all may come back.
 #include "FuzzSupport.h"
 
-#include "state/LaunchdStatus.h"
+#include "commands/LaunchdStatus.h"
 
 using namespace corvane;
 

@@ -3,8 +3,8 @@
 // runner's own by their time, and nothing else than an old log file may be taken for one.
 #include "FuzzSupport.h"
 
-#include "disk/RunnerFolderLayout.h"
 #include "InMemoryFileSystem.h"
+#include "layout/RunnerFolderLayout.h"
 
 #include <cstdio>
 

@@ -3,8 +3,8 @@
 #include "FuzzSupport.h"
 
 #include "config/RunnerConfig.h"
-#include "disk/RunnerFolderLayout.h"
 #include "filesystem/RunnerCoreError.h"
+#include "layout/RunnerFolderLayout.h"
 
 using namespace corvane;
 using fuzzing::require;

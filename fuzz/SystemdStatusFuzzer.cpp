@@ -1,7 +1,7 @@
 // systemctl's answer to the status query; the units asked are the input's first line.
 #include "FuzzSupport.h"
 
-#include "state/SystemdUnitStatus.h"
+#include "commands/SystemdUnitStatus.h"
 
 #include <algorithm>
 #include <sstream>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "commands/LaunchdStatus.h"
 #include "common/Date.h"
-#include "disk/DiskUsageBreakdown.h"
-#include "state/GitHubRunnerState.h"
-#include "state/LaunchdStatus.h"
+#include "github/GitHubRunnerState.h"
+#include "layout/DiskUsageBreakdown.h"
 
 #include <cstdint>
 #include <optional>

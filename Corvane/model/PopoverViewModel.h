@@ -2,11 +2,11 @@
 
 #include "common/Date.h"
 #include "discovery/DiscoveredRunner.h"
+#include "layout/CleanupSection.h"
 #include "model/CoordinatorCaches.h"
 #include "model/CoordinatorCollaborators.h"
 #include "model/CoordinatorTypes.h"
 #include "process/ProcessInfoSnapshot.h"
-#include "safety/CleanupSection.h"
 #include "state/MenuBarStatus.h"
 #include "state/RunnerSnapshot.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/Date.h"
-#include "disk/DiskUsageBreakdown.h"
+#include "layout/DiskUsageBreakdown.h"
 #include "model/BackgroundWork.h"
 
 #include <vector>

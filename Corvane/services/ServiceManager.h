@@ -1,10 +1,10 @@
 #pragma once
 
 #include "commands/CommandPlan.h"
+#include "commands/LaunchdStatus.h"
 #include "discovery/ServiceDefinition.h"
 #include "discovery/ServiceDefinitionSource.h"
 #include "services/CommandResult.h"
-#include "state/LaunchdStatus.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,9 +1,9 @@
 #include "services/SystemdServiceManager.h"
 
 #include "commands/SystemdControl.h"
+#include "commands/SystemdUnitStatus.h"
 #include "services/CommandRunning.h"
 #include "services/ServiceOutput.h"
-#include "state/SystemdUnitStatus.h"
 
 namespace corvane {
 namespace {

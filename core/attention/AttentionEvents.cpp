@@ -1,7 +1,7 @@
 #include "attention/AttentionEvents.h"
 
 #include "attention/AttentionTexts.h"
-#include "attention/OfflineDeadline.h"
+#include "state/OfflineDeadline.h"
 
 namespace corvane::AttentionEvents {
 namespace {

@@ -1,7 +1,7 @@
 #include "attention/AttentionTexts.h"
 
-#include "attention/OfflineDeadline.h"
-#include "state/DisplayText.h"
+#include "common/DisplayText.h"
+#include "state/OfflineDeadline.h"
 #include "state/RunnerFormatting.h"
 
 namespace corvane::AttentionTexts {

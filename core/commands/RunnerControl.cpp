@@ -1,8 +1,8 @@
 #include "commands/RunnerControl.h"
 
 #include "config/StrictPatterns.h"
-#include "disk/RunnerFolderLayout.h"
 #include "filesystem/RunnerCoreError.h"
+#include "layout/RunnerFolderLayout.h"
 
 namespace corvane::RunnerControl {
 namespace {

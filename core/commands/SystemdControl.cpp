@@ -1,6 +1,6 @@
 #include "commands/SystemdControl.h"
 
-#include "state/SystemdUnitStatus.h"
+#include "commands/SystemdUnitStatus.h"
 
 #include <algorithm>
 #include <cctype>

@@ -154,10 +154,7 @@ RunnerDiscovery::Folder RunnerDiscovery::folderOf(const Candidate& candidate) co
     Folder folder{paths::standardized(candidate.rootURL), {}, std::nullopt};
     const std::optional<std::filesystem::path> resolved = fileReader_.resolvingSymlinks(folder.root);
     folder.resolved = resolved ? paths::standardized(*resolved) : folder.root;
-    try {
-        folder.identity = fileReader_.fileIdentity(folder.resolved);
-    } catch (...) {
-    }
+    folder.identity = fileReader_.identityIfReadable(folder.resolved);
     return folder;
 }
 

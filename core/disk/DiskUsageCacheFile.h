@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/Date.h"
-#include "disk/DiskUsageBreakdown.h"
 #include "filesystem/FileIdentity.h"
+#include "layout/DiskUsageBreakdown.h"
 
 #include <cstddef>
 #include <filesystem>

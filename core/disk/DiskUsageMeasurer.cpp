@@ -1,8 +1,8 @@
 #include "disk/DiskUsageMeasurer.h"
 
 #include "disk/ItemSizes.h"
-#include "disk/RunnerFolderLayout.h"
 #include "filesystem/Paths.h"
+#include "layout/RunnerFolderLayout.h"
 
 namespace corvane {
 

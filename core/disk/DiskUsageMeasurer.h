@@ -1,7 +1,7 @@
 #pragma once
 
-#include "disk/DiskUsageBreakdown.h"
 #include "filesystem/FileSystemReader.h"
+#include "layout/DiskUsageBreakdown.h"
 
 #include <filesystem>
 #include <string>

@@ -1,6 +1,6 @@
 #include "disk/ListenerLastRun.h"
 
-#include "disk/RunnerFolderLayout.h"
+#include "layout/RunnerFolderLayout.h"
 
 #include <algorithm>
 

@@ -62,4 +62,13 @@ std::optional<Date> FileSystemReader::modificationTime(const std::filesystem::pa
     return Date(std::chrono::duration_cast<Date::duration>(sinceEpoch));
 }
 
+std::optional<FileIdentity> FileSystemReader::identityIfReadable(const std::filesystem::path& url) const noexcept
+{
+    try {
+        return fileIdentity(url);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace corvane

@@ -80,6 +80,10 @@ public:
     // When the item itself (a final symbolic link not followed) was last written, or nothing when
     // that cannot be read. The default asks the platform's lstat; fakes answer from their own tree.
     virtual std::optional<Date> modificationTime(const std::filesystem::path& url) const;
+
+    // fileIdentity, or nothing when the item cannot be read (gone, unreadable): every failure the
+    // reader reports is an exception of the standard kind, and each means the identity is unknown.
+    std::optional<FileIdentity> identityIfReadable(const std::filesystem::path& url) const noexcept;
 };
 
 } // namespace corvane

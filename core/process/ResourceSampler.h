@@ -1,9 +1,9 @@
 #pragma once
 
 #include "common/Date.h"
+#include "process/LocalRunnerState.h"
 #include "process/ProcessIndex.h"
 #include "process/ProcessInfoSnapshot.h"
-#include "state/LocalRunnerState.h"
 
 #include <cstddef>
 #include <cstdint>

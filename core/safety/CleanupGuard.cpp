@@ -1,7 +1,7 @@
 #include "safety/CleanupGuard.h"
 
-#include "disk/RunnerFolderLayout.h"
 #include "filesystem/Paths.h"
+#include "layout/RunnerFolderLayout.h"
 #include "safety/GuardSupport.h"
 
 #include <string>
@@ -30,13 +30,7 @@ Root resolvedRoot(const std::filesystem::path& rootURL, const FileSystemReader& 
 
 bool identityMatches(const Root& root, const std::optional<FileIdentity>& expected, const FileSystemReader& fileReader)
 {
-    if (!expected)
-        return false;
-    try {
-        return fileReader.fileIdentity(root.url) == *expected;
-    } catch (...) {
-        return false;
-    }
+    return expected && fileReader.identityIfReadable(root.url) == *expected;
 }
 
 // The target's components below the runner folder; nothing when it is the folder itself, one of

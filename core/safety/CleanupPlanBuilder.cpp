@@ -1,7 +1,7 @@
 #include "safety/CleanupPlanBuilder.h"
 
-#include "disk/RunnerFolderLayout.h"
 #include "filesystem/Paths.h"
+#include "layout/RunnerFolderLayout.h"
 #include "safety/GuardSupport.h"
 
 namespace corvane::CleanupPlanBuilder {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "filesystem/FileSystemReader.h"
+#include "layout/CleanupSection.h"
 #include "safety/CleanupPlan.h"
-#include "safety/CleanupSection.h"
 
 #include <filesystem>
 #include <set>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "filesystem/FileIdentity.h"
+#include "github/GitHubRunnerState.h"
 #include "process/ProcessInfoSnapshot.h"
 #include "process/ProcessesInsideFolder.h"
-#include "state/GitHubRunnerState.h"
 
 #include <filesystem>
 #include <optional>

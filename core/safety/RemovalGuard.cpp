@@ -32,13 +32,7 @@ std::optional<Components> removableComponents(const std::string& rootPath, const
 bool identityDiffers(const std::filesystem::path& root, const std::optional<FileIdentity>& expected,
                      const FileSystemReader& fileReader)
 {
-    if (!expected)
-        return false;
-    try {
-        return fileReader.fileIdentity(root) != *expected;
-    } catch (...) {
-        return true;
-    }
+    return expected && fileReader.identityIfReadable(root) != *expected;
 }
 
 // Any process started from the folder, whoever owns it, or working in it as the process table judged
@@ -50,14 +44,10 @@ std::optional<Reason> useRefusal(const RemovalCheckInput& input, const std::file
         if (paths::isBelow(paths::standardized(process.executablePath).native(), root.native()))
             return Reason::processUsingFolder;
     }
-    std::optional<FileIdentity> identity = input.expectedIdentity;
-    if (!identity) {
-        try {
-            identity = fileReader.fileIdentity(root);
-        } catch (...) {
-            return Reason::processesUnknown;
-        }
-    }
+    const std::optional<FileIdentity> identity =
+        input.expectedIdentity ? input.expectedIdentity : fileReader.identityIfReadable(root);
+    if (!identity)
+        return Reason::processesUnknown;
     const std::optional<bool> inUse = input.processesInside.inUse(*identity);
     if (!inUse)
         return Reason::processesUnknown;

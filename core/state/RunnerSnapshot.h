@@ -4,9 +4,9 @@
 #include "config/RepoSlug.h"
 #include "discovery/DiscoveryIssue.h"
 #include "discovery/ServiceDefinition.h"
-#include "disk/DiskUsageBreakdown.h"
 #include "filesystem/FileIdentity.h"
-#include "state/LocalRunnerState.h"
+#include "layout/DiskUsageBreakdown.h"
+#include "process/LocalRunnerState.h"
 
 #include <cstdint>
 #include <filesystem>

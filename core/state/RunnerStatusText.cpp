@@ -1,6 +1,6 @@
 #include "state/RunnerStatusText.h"
 
-#include "attention/OfflineDeadline.h"
+#include "state/OfflineDeadline.h"
 #include "state/RunnerFormatting.h"
 
 #include <algorithm>

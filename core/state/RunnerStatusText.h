@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/Date.h"
-#include "state/LocalRunnerState.h"
+#include "process/LocalRunnerState.h"
 #include "state/RunnerSnapshot.h"
 
 #include <optional>

@@ -3,11 +3,10 @@
 #include "CoordinatorStatusView.h"
 #include "Session.h"
 #include "commands/CommandArguments.h"
+#include "common/DisplayText.h"
 #include "filesystem/FileSystemReader.h"
 #include "filesystem/Paths.h"
-#include "filesystem/RunnerCoreError.h"
 #include "model/PopoverViewModel.h"
-#include "state/DisplayText.h"
 #include "state/RunnerFormatting.h"
 #include "state/RunnerStatusText.h"
 
@@ -39,15 +38,6 @@ CommandReading read(const CommandArguments& args)
     if (addFolder->path.empty())
         return args.usage("PATH is empty");
     return addFolder;
-}
-
-std::optional<FileIdentity> identityOf(const FileSystemReader& fileReader, const std::filesystem::path& path)
-{
-    try {
-        return fileReader.fileIdentity(path);
-    } catch (const RunnerCoreError&) {
-        return std::nullopt;
-    }
 }
 
 // The runner discovery made of an added folder: the one at that path, or the same folder by identity.
@@ -83,7 +73,7 @@ QCoro::Task<int> AddFolderCommand::run(Session& session, bool) const
     session.addUserAddedRoot(folder);
     session.viewModel().rebuildNow();
     const StatusView view = statusViewOf(session.viewModel());
-    const RunnerSnapshot* runner = runnerAt(view.runners, folder, identityOf(session.fileReader(), folder));
+    const RunnerSnapshot* runner = runnerAt(view.runners, folder, session.fileReader().identityIfReadable(folder));
     if (!runner) {
         session.console().err("Added " + folder.string() + ", but no runner was found there.\n");
         co_return ExitStatus::actionFailed;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "commands/CommandDescriptor.h"
-#include "safety/CleanupSection.h"
+#include "layout/CleanupSection.h"
 
 #include <set>
 #include <string>

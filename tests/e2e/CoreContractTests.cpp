@@ -5,6 +5,7 @@
 #include "FixedProcessTable.h"
 #include "JsonFile.h"
 
+#include "commands/LaunchdStatus.h"
 #include "commands/RunnerControl.h"
 #include "config/RepoSlug.h"
 #include "config/RunnerConfig.h"
@@ -13,7 +14,6 @@
 #include "disk/DiskUsageMeasurer.h"
 #include "filesystem/SystemFileSystemReader.h"
 #include "github/GitHubCLI.h"
-#include "state/LaunchdStatus.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,11 +3,11 @@
 
 #include "E2eSupport.h"
 
+#include "commands/LaunchdStatus.h"
 #include "discovery/RunnerDiscovery.h"
 #include "filesystem/SystemFileSystemReader.h"
 #include "process/ResourceSampler.h"
 #include "services/LiveProcessTable.h"
-#include "state/LaunchdStatus.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and footer.
 #include "views/popover/PopoverSections.h"
 
-#include "state/DisplayText.h"
+#include "common/DisplayText.h"
 #include "state/RunnerStatusText.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"

@@ -1,8 +1,8 @@
 #include "views/screens/CleanOneRunnerConfirmView.h"
 
-#include "disk/RunnerFolderLayout.h"
+#include "common/DisplayText.h"
 #include "filesystem/Paths.h"
-#include "state/DisplayText.h"
+#include "layout/RunnerFolderLayout.h"
 #include "state/CleanupSectionTexts.h"
 #include "state/RunnerCleanBytes.h"
 #include "state/RunnerStatusText.h"

@@ -1,6 +1,6 @@
 #include "views/screens/ReinstateConfirmView.h"
 
-#include "state/DisplayText.h"
+#include "common/DisplayText.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"
 #include "views/widgets/Decorations.h"

@@ -1,6 +1,6 @@
 #include "views/screens/RemoveConfirmView.h"
 
-#include "state/DisplayText.h"
+#include "common/DisplayText.h"
 #include "state/RunnerFormatting.h"
 #include "state/RunnerOffers.h"
 #include "views/widgets/Button.h"

@@ -1,6 +1,6 @@
 #include "views/widgets/RunnerName.h"
 
-#include "state/DisplayText.h"
+#include "common/DisplayText.h"
 #include "views/tooltip/RunnerTooltipAttachment.h"
 #include "views/widgets/TextView.h"
 

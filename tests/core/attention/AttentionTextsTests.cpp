@@ -1,5 +1,5 @@
 #include "attention/AttentionTexts.h"
-#include "attention/OfflineDeadline.h"
+#include "state/OfflineDeadline.h"
 
 #include "TableCases.h"
 

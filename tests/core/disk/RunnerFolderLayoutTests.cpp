@@ -1,4 +1,4 @@
-#include "disk/RunnerFolderLayout.h"
+#include "layout/RunnerFolderLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -298,4 +298,44 @@ TEST(SystemFileSystemReaderPermissions, UnreadableItemsRaisePermissionDeniedWith
 }
 
 } // namespace
+// What the guards and discovery ask: the identity, or nothing for every way the reader fails.
+TEST(FileSystemReaderIdentityIfReadable, IsTheItemsIdentityOrNothingWhenItCannotBeRead)
+{
+    TemporaryFolder folder;
+    auto plainFile = folder.writeFile("plain", "x");
+    auto dangling = folder.makeLink("dangling", "missing-target");
+    auto closedFolder = folder.makeFolder("closed");
+    auto fileInClosedFolder = folder.writeFile("closed/inside", "y");
+    std::filesystem::permissions(closedFolder, std::filesystem::perms::owner_all);
+    SystemFileSystemReader reader;
+
+    struct IdentityCase {
+        const char* name;
+        std::filesystem::path path;
+        bool readable;
+    };
+    const std::vector<IdentityCase> cases = {
+        {"a plain file", plainFile, true},
+        {"a dangling link, which is not followed", dangling, true},
+        {"a missing item", folder.path() / "missing", false},
+        {"an item inside an unreadable folder", fileInClosedFolder, false},
+    };
+    auto describe = [&](const std::optional<FileIdentity>& identity) {
+        return identity ? identity->text() : std::string("nothing");
+    };
+    auto child = testing::runAsUnprivilegedUser([&] {
+        std::ostringstream lines;
+        for (const auto& row : cases)
+            lines << describe(reader.identityIfReadable(row.path)) << '\n';
+        return lines.str();
+    });
+    ASSERT_TRUE(child.exitedCleanly) << child.output;
+    std::istringstream lines(child.output);
+    for (const auto& row : cases) {
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line, row.readable ? reader.fileIdentity(row.path).text() : "nothing") << row.name;
+    }
+}
+
 } // namespace corvane

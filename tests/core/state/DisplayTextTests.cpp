@@ -1,4 +1,4 @@
-#include "state/DisplayText.h"
+#include "common/DisplayText.h"
 
 #include <gtest/gtest.h>
 

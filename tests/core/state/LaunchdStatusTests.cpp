@@ -1,4 +1,4 @@
-#include "state/LaunchdStatus.h"
+#include "commands/LaunchdStatus.h"
 
 #include <gtest/gtest.h>
 

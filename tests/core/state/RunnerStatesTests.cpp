@@ -1,6 +1,6 @@
-#include "state/GitHubRunnerState.h"
-#include "state/LocalRunnerState.h"
 #include "TableCases.h"
+#include "github/GitHubRunnerState.h"
+#include "process/LocalRunnerState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // systemd's answer to the status query, mapped onto the service-status record.
-#include "state/SystemdUnitStatus.h"
+#include "commands/SystemdUnitStatus.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "PlatformPaths.h"
 #include "SnapshotByName.h"
 #include "SystemdMachine.h"
+#include "layout/CleanupSection.h"
 #include "model/LiveCollaborators.h"
 #include "model/PopoverViewModel.h"
-#include "safety/CleanupSection.h"
 #include "state/RunnerFormatting.h"
 
 #include <QCoro/QCoroTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/LaunchdStatus.h"
+#include "commands/LaunchdStatus.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "state/GitHubRunnerState.h"
+#include "github/GitHubRunnerState.h"
 
 #include <algorithm>
 

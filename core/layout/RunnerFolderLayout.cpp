@@ -1,8 +1,8 @@
-#include "disk/RunnerFolderLayout.h"
+#include "layout/RunnerFolderLayout.h"
 
+#include "common/DisplayText.h"
 #include "filesystem/Paths.h"
 #include "filesystem/SecretFiles.h"
-#include "state/DisplayText.h"
 
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>

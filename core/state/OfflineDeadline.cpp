@@ -1,4 +1,4 @@
-#include "attention/OfflineDeadline.h"
+#include "state/OfflineDeadline.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "state/SystemdUnitStatus.h"
+#include "commands/SystemdUnitStatus.h"
 
 #include <charconv>
 

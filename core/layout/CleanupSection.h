@@ -1,6 +1,6 @@
 #pragma once
 
-#include "disk/DiskUsageBreakdown.h"
+#include "layout/DiskUsageBreakdown.h"
 
 #include <cstdint>
 
