@@ -134,6 +134,9 @@ TEST(LinuxRunnerSvc, UninstallStopsDisablesAndDeletesTheUnitAndDotService)
     fs::path units = machine.sandbox().paths().systemdUnits();
     ASSERT_EQ(svc(machine, {"install"}).exitCode, 0);
     ASSERT_EQ(svc(machine, {"start"}).exitCode, 0);
+    // runsvc.sh, like GitHub's, passes a TERM on only once it knows its host's pid: a stop that
+    // comes sooner waits out the unit's TimeoutStopSec. Stop a runner that has come up.
+    ASSERT_TRUE(sim::pollUntil(patience, [&] { return listenersInside(machine).size() == 1; }));
 
     ToolRun uninstall = svc(machine, {"uninstall"});
     ASSERT_EQ(uninstall.exitCode, 0) << uninstall.out << uninstall.err;

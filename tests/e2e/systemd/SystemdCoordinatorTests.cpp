@@ -160,6 +160,9 @@ TEST(SystemdCoordinator, StartsStopsAndRestartsAUnitAsSystemdSeesIt)
         m.run(m.vm().performServiceAction(m.snapshot("sd-idle"), Action::start));
         EXPECT_EQ(m.vm().resultBanner(), (Banner{"sd-idle: start completed.", false}));
         EXPECT_EQ(unitProperty(unit, "ActiveState"), "active\n");
+        // Restarted once it has come up: runsvc.sh loses a TERM that comes before it knows its
+        // host's pid, and the stop then waits out the unit's TimeoutStopSec.
+        ASSERT_TRUE(m.refreshUntil([&] { return m.snapshot("sd-idle").localState.isIdle(); })) << m.describe();
         const std::string pid = unitProperty(unit, "MainPID");
 
         m.run(m.vm().performServiceAction(m.snapshot("sd-idle"), Action::restart));
