@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 namespace corvane {
@@ -52,6 +53,14 @@ struct CoordinatorCaches {
         if (found == gitHubStates.end() || found->second.isUnknown())
             return std::nullopt;
         return found->second.isRegistered();
+    }
+
+    // What GitHub said of the runner, and its labels when it reported any.
+    void rememberGitHubState(const std::string& id, GitHubRunnerState state)
+    {
+        if (auto* registered = std::get_if<GitHubRunnerState::Registered>(&state.value); registered && !registered->labels.empty())
+            labels[id] = registered->labels;
+        gitHubStates.insert_or_assign(id, std::move(state));
     }
 
     template <class Map>

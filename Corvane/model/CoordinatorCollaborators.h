@@ -67,6 +67,10 @@ struct CoordinatorCollaborators {
     std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep;
 };
 
+// The collaborators with what was left empty filled in: no added folders, 2 hours, the system
+// clock, launchd's service manager over the three fields above, a QCoro timer.
+CoordinatorCollaborators withDefaults(CoordinatorCollaborators collaborators);
+
 // A discovery over the two readers that keeps them alive as long as it lives.
 std::shared_ptr<const RunnerDiscovery> makeRunnerDiscovery(std::shared_ptr<const FileSystemReader> fileReader,
                                                            std::shared_ptr<const ProcessTableReading> processTable);

@@ -4,9 +4,7 @@
 #include "process/ResourceSampler.h"
 #include "filesystem/Paths.h"
 #include "process/ProcessInfoSnapshot.h"
-#include "services/LaunchdServiceManager.h"
-
-#include <QCoro/QCoroTimer>
+#include "services/ServiceManager.h"
 
 #include <algorithm>
 
@@ -20,25 +18,6 @@ template <class T> bool assign(T& field, const T& value)
         return false;
     field = value;
     return true;
-}
-
-CoordinatorCollaborators withDefaults(CoordinatorCollaborators collaborators)
-{
-    if (!collaborators.userAddedRootsProvider)
-        collaborators.userAddedRootsProvider = [] { return std::vector<std::filesystem::path>{}; };
-    if (!collaborators.stuckThresholdHours)
-        collaborators.stuckThresholdHours = [] { return 2.0; };
-    if (!collaborators.nowProvider)
-        collaborators.nowProvider = [] { return std::chrono::system_clock::now(); };
-    if (!collaborators.serviceManager) {
-        std::shared_ptr<const ProcessTableReading> processTable = collaborators.processTable;
-        collaborators.serviceManager = std::make_shared<const LaunchdServiceManager>(
-            collaborators.launchAgentsDirectory, collaborators.homeDirectory, collaborators.launchctlURL,
-            [processTable] { return processTable->currentUserID(); });
-    }
-    if (!collaborators.sleep)
-        collaborators.sleep = [](std::chrono::milliseconds duration) { return QCoro::sleepFor(duration); };
-    return collaborators;
 }
 
 } // namespace

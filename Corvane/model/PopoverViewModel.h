@@ -26,10 +26,8 @@
 namespace corvane {
 
 struct DiskMeasurementRequest;
-class FileRemoverError;
 class ProcessIndex;
 class ResourceSampler;
-struct RemovalCheckInput;
 struct ResourceSample;
 namespace CleanSteps {
 struct Tally;
@@ -208,16 +206,8 @@ private:
     QCoro::Task<CleanSteps::Tally> cleanRunner(RunnerSnapshot runner, std::string position,
                                                std::set<CleanupSection> sections);
     QCoro::Task<CleanSteps::Tally> deleteCleanupItems(RunnerSnapshot runner, std::set<CleanupSection> sections);
-    RemovalCheckInput removalCheckInput(const RunnerSnapshot& runner,
-                                        const std::optional<std::filesystem::path>& plist) const;
-    // Why the removal would be refused, asked before its service is stopped and uninstalled.
-    std::optional<FileRemoverError> removalRefusalBeforeStop(const RunnerSnapshot& runner) const;
-    void finishRemoval(const RunnerSnapshot& runner, const std::optional<std::filesystem::path>& plist);
-    void showUninstallFailure(const RunnerSnapshot& runner, bool uninstallRan);
-    // True only when GitHub answers 404 for the runner's id; a runner it still has is cached as
-    // registered. False too when this view model went away meanwhile.
-    QCoro::Task<bool> gitHubConfirmsDropped(RunnerSnapshot runner);
-    bool reinstatePreconditionsHold(const RunnerSnapshot& runner);
+    // GitHub still has a runner a removal or a reinstate took for dropped: it shows so at once.
+    void showStillRegistered(const std::string& runnerID, GitHubRunnerState state);
 
     std::shared_ptr<const CoordinatorCollaborators> collaborators_;
 

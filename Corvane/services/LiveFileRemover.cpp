@@ -4,6 +4,7 @@
 #include "safety/CleanupGuard.h"
 #include "safety/RemovalGuard.h"
 #include "services/NoFollowTreeDelete.h"
+#include "services/RegistrationSetAside.h"
 #include "services/Trash.h"
 
 namespace corvane {
@@ -36,6 +37,26 @@ void LiveFileRemover::trashRunnerFolder(const RemovalCheckInput& input, const Fi
         throw FileRemoverError::removalRefused(*reason);
     if (auto failure = moveToTrash(paths::standardized(input.rootURL)))
         throw FileRemoverError::trashFailed(*failure);
+}
+
+std::optional<TrashFailure> LiveFileRemover::trashUnusableFor(const std::filesystem::path& folder) const
+{
+    return corvane::trashUnusableFor(folder);
+}
+
+bool LiveFileRemover::setAsideRegistration(const std::filesystem::path& runnerRoot) const
+{
+    return RegistrationSetAside::setAside(runnerRoot);
+}
+
+bool LiveFileRemover::putBackRegistration(const std::filesystem::path& runnerRoot) const
+{
+    return RegistrationSetAside::putBack(runnerRoot);
+}
+
+void LiveFileRemover::discardSetAsideRegistration(const std::filesystem::path& runnerRoot) const
+{
+    RegistrationSetAside::discard(runnerRoot);
 }
 
 } // namespace corvane

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "InMemoryFileSystem.h"
-#include "model/FileRemoving.h"
+#include "services/FileRemoving.h"
 
 #include <map>
 #include <mutex>

@@ -2,7 +2,7 @@
 
 #include "CoordinatorOnMachine.h"
 #include "FaultingReader.h"
-#include "model/FileRemoving.h"
+#include "services/FileRemoving.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,53 +2,14 @@
 
 #include "SnapshotByName.h"
 
-#include "config/RunnerConfig.h"
-#include "disk/DiskUsageMeasurer.h"
-
-#include <algorithm>
-
 namespace corvane::testing {
 namespace {
-
-std::string agentPlist(const std::string& label, const std::string& root)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<plist version=\"1.0\"><dict>"
-           "<key>Label</key><string>" + label + "</string>"
-           "<key>ProgramArguments</key><array><string>" + root + "/runsvc.sh</string></array>"
-           "<key>WorkingDirectory</key><string>" + root + "</string>"
-           "</dict></plist>\n";
-}
-
-// Not a lambda coroutine: nothing the pause needs lives in a lambda object that may go away.
-QCoro::Task<> countedPause(std::shared_ptr<int> pauses)
-{
-    ++*pauses;
-    co_return;
-}
 
 QCoro::Task<bool> completion(QCoro::Task<> task)
 {
     co_await std::move(task);
     co_return true;
 }
-
-// Lets the test see each command, and change the machine, before the script answers.
-class HookedCommandRunner : public CommandRunning {
-public:
-    HookedCommandRunner(std::shared_ptr<CommandRunning> inner, const std::function<void(const CommandSpec&)>& hook)
-        : inner_(std::move(inner)), hook_(hook) {}
-    QCoro::Task<CommandResult> run(CommandSpec spec) override
-    {
-        if (hook_)
-            hook_(spec);
-        return inner_->run(std::move(spec));
-    }
-
-private:
-    std::shared_ptr<CommandRunning> inner_;
-    const std::function<void(const CommandSpec&)>& hook_;
-};
 
 } // namespace
 
@@ -57,23 +18,10 @@ void CoordinatorHarness::run(QCoro::Task<> task)
     awaitTask(completion(std::move(task)));
 }
 
-CoordinatorHarness::CoordinatorHarness(bool withLaunchAgentsDirectory) : InMemoryMachine(userID)
+CoordinatorHarness::CoordinatorHarness(bool withLaunchAgentsDirectory)
+    : collaborators_(build(withLaunchAgentsDirectory)),
+      viewModel_(std::make_unique<PopoverViewModel>(collaborators_))
 {
-    files->addFolder(launchAgents);
-    CoordinatorCollaborators c = collaborators(home);
-    c.commandRunner = std::make_shared<HookedCommandRunner>(commands, onCommand);
-    if (!withLaunchAgentsDirectory)
-        c.launchAgentsDirectory.reset();
-    c.userAddedRootsProvider = [this] { return addedRoots; };
-    c.stuckThresholdHours = [this] { return stuckThresholdHours; };
-    c.nowProvider = [this] { return clock; };
-    c.sleep = [this](std::chrono::milliseconds duration) {
-        if (sleepAdvancesClock)
-            advance(std::chrono::duration<double>(duration).count());
-        return countedPause(pauses);
-    };
-    collaborators_ = c;
-    viewModel_ = std::make_unique<PopoverViewModel>(std::move(c));
 }
 
 void CoordinatorHarness::restart(const std::function<void(CoordinatorCollaborators&)>& adjust)
@@ -87,95 +35,9 @@ void CoordinatorHarness::restart(const std::function<void(CoordinatorCollaborato
 
 CoordinatorHarness::~CoordinatorHarness() = default;
 
-std::string CoordinatorHarness::labelOf(const RunnerSpec& spec)
-{
-    return launchAgentLabel(spec.repo, spec.name);
-}
-
-std::vector<std::string> CoordinatorHarness::stopArguments(const RunnerSpec& spec)
-{
-    return {"bootout", "gui/501/" + labelOf(spec)};
-}
-
-std::vector<std::string> CoordinatorHarness::startArguments(const RunnerSpec& spec)
-{
-    return {"bootstrap", "gui/501", plistOf(spec)};
-}
-
-RepoSlug CoordinatorHarness::slugOf(const std::string& fullName)
-{
-    const auto slash = fullName.find('/');
-    const auto second = fullName.find('/', slash + 1);
-    if (second != std::string::npos) // HOST/OWNER/REPO: a repository of a GitHub Enterprise host
-        return *RepoSlug::make(fullName.substr(slash + 1, second - slash - 1), fullName.substr(second + 1),
-                               fullName.substr(0, slash));
-    return *RepoSlug::make(fullName.substr(0, slash), fullName.substr(slash + 1));
-}
-
-std::string CoordinatorHarness::addRunner(const RunnerSpec& spec)
-{
-    const std::string root = rootOf(spec.name);
-    const std::string url = spec.repo.empty() ? std::string("https://github.com/octo") : slugOf(spec.repo).webURL();
-    const RunnerConfig config{spec.agentID, spec.name, 1, std::nullopt, url, spec.workFolder};
-    files->addFolder(root + "/bin").addFile(root + "/.runner", 4096, config.encode());
-    files->addFile(root + "/bin/Runner.Listener", 1000).addFolder(root + "/" + spec.workFolder);
-    if (spec.withLaunchAgent)
-        files->addFile(plistOf(spec), 4096, agentPlist(labelOf(spec), root));
-    return root;
-}
-
-ProcessInfoSnapshot CoordinatorHarness::listener(const std::string& name, std::int32_t pid, std::int32_t ppid)
-{
-    ProcessInfoSnapshot process;
-    process.pid = pid;
-    process.ppid = ppid;
-    process.uid = userID;
-    process.executablePath = rootOf(name) + "/bin/Runner.Listener";
-    return process;
-}
-
-ProcessInfoSnapshot CoordinatorHarness::worker(const std::string& name, std::int32_t pid, std::int32_t ppid,
-                                               double cpuSeconds) const
-{
-    ProcessInfoSnapshot process = listener(name, pid, ppid);
-    process.executablePath = rootOf(name) + "/bin/Runner.Worker";
-    process.startTime = clock - std::chrono::minutes(5);
-    process.cpuTimeSeconds = cpuSeconds;
-    process.footprintBytes = 200'000'000;
-    return process;
-}
-
-void CoordinatorHarness::answerLaunchd(const RunnerSpec& spec, std::optional<std::int32_t> pid, std::int64_t runs,
-                                       int lastExit)
-{
-    std::string text = "state = " + std::string(pid ? "running" : "waiting") + "\n";
-    if (pid)
-        text += "pid = " + std::to_string(*pid) + "\n";
-    text += "runs = " + std::to_string(runs) + "\nlast exit code = " + std::to_string(lastExit) + "\n";
-    commands->respond({"print", "gui/501/" + labelOf(spec)}, ScriptedCommandRunner::success(text));
-}
-
-void CoordinatorHarness::listOnGitHub(const std::string& repo, std::vector<GitHubRunner> runners)
-{
-    gitHub->setRunners(slugOf(repo), std::move(runners));
-}
-
-GitHubRunner CoordinatorHarness::gitHubRunner(const RunnerSpec& spec, std::vector<std::string> labels, bool busy)
-{
-    GitHubRunner runner{spec.agentID, spec.name, "macOS", "online", busy, {}};
-    for (auto& label : labels)
-        runner.labels.push_back({std::move(label)});
-    return runner;
-}
-
 const RunnerSnapshot& CoordinatorHarness::snapshot(const std::string& name) const
 {
     return testing::snapshotNamed(viewModel_->runners(), name);
-}
-
-void CoordinatorHarness::advance(double seconds)
-{
-    clock += std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(seconds));
 }
 
 void CoordinatorHarness::fullRefresh()

@@ -1,4 +1,4 @@
-#include "model/RemovalTexts.h"
+#include "model/flows/RemovalTexts.h"
 
 #include "services/FileRemoverError.h"
 

@@ -1,18 +1,15 @@
 // Reinstating a runner GitHub dropped: registered again under its old name, with the confirmed labels.
-#include "model/PopoverViewModel.h"
+#include "model/flows/ReinstateFlow.h"
 
 #include "commands/RunnerControl.h"
 #include "model/ActionSupport.h"
-#include "model/FileRemoving.h"
-#include "model/ReinstateLabels.h"
 #include "services/CommandRunning.h"
+#include "services/FileRemoving.h"
 #include "services/GitHubClientProtocol.h"
-
-#include <QPointer>
 
 #include <variant>
 
-namespace corvane {
+namespace corvane::flows {
 namespace {
 
 using coordinator::ResultBanner;
@@ -113,69 +110,45 @@ QCoro::Task<std::optional<ResultBanner>> registerAgain(std::shared_ptr<const Coo
     co_return startFailure;
 }
 
+// A reinstate that ended with this banner, and without a change the coordinator must show.
+ReinstateOutcome endedWith(ResultBanner banner)
+{
+    return ReinstateOutcome{std::move(banner), std::nullopt, false};
+}
+
 } // namespace
 
-void PopoverViewModel::beginReinstate(const RunnerSnapshot& runner)
+std::optional<std::string> reinstateRefusal(const ReinstateInputs& inputs)
 {
-    auto cached = caches_.labels.find(runner.id);
-    setReinstateLabelsText(ReinstateLabels::text(cached != caches_.labels.end()
-                                                     ? cached->second
-                                                     : ReinstateLabels::defaultLabels(platformTexts().defaultLabels, runner.name)));
-    setScreen(Screen::reinstateConfirm(runner));
+    const std::optional<GitHubRunnerState>& cached = inputs.dropped.cachedState;
+    if (!inputs.gitHubChecked || !cached || !cached->isUnregistered())
+        return notConfirmedUnregistered;
+    if (!inputs.dropped.runner.repoSlug)
+        return "Missing repository URL in .runner.";
+    return std::nullopt;
 }
 
-bool PopoverViewModel::reinstatePreconditionsHold(const RunnerSnapshot& runner)
+QCoro::Task<ReinstateOutcome> reinstate(std::shared_ptr<const CoordinatorCollaborators> c, ReinstateInputs inputs,
+                                        std::function<bool()> wanted)
 {
-    auto cached = caches_.gitHubStates.find(runner.id);
-    if (!gitHubCheckStatus_.isOk() || cached == caches_.gitHubStates.end() || !cached->second.isUnregistered()) {
-        showResult(notConfirmedUnregistered, true);
-    } else if (!runner.repoSlug) {
-        showResult("Missing repository URL in .runner.", true);
-    } else {
-        return true;
-    }
-    setScreen(Screen::popover());
-    return false;
+    if (auto refusal = reinstateRefusal(inputs))
+        co_return endedWith({*refusal, true});
+    const RunnerSnapshot& runner = inputs.dropped.runner;
+    DropConfirmation confirmation = co_await confirmDropped(c->gitHubClient, inputs.dropped);
+    if (wanted && !wanted())
+        co_return ReinstateOutcome{};
+    if (!confirmation.dropped)
+        co_return ReinstateOutcome{{notConfirmedUnregistered, true}, std::move(confirmation.stillRegistered), false};
+    std::variant<CommandPlan, ResultBanner> registration = co_await prepareRegistration(c, runner, inputs.labels);
+    if (auto* refused = std::get_if<ResultBanner>(&registration))
+        co_return endedWith(*refused);
+    if (runner.launchAgentLabel)
+        co_await ActionSupport::runIgnoringOutcome(c, ActionSupport::stopServicePlan(*c, runner));
+    CommandPlan configure = std::get<CommandPlan>(std::move(registration));
+    if (auto failure = co_await registerAgain(c, runner, std::move(configure)))
+        co_return endedWith(*std::move(failure));
+    co_return ReinstateOutcome{{"Reinstated " + runner.name + " on " + runner.repoSlug->fullName() + ".", false},
+                               std::nullopt, true};
 }
 
-QCoro::Task<> PopoverViewModel::reinstate(RunnerSnapshot runner)
-{
-    if (!reinstatePreconditionsHold(runner))
-        co_return;
-    QPointer<PopoverViewModel> self(this);
-    const auto c = collaborators_;
-    setActionInProgress(true);
-    const bool dropped = co_await gitHubConfirmsDropped(runner);
-    if (!self)
-        co_return;
-    if (!dropped) {
-        showResult(notConfirmedUnregistered, true);
-        finishAction();
-        co_return;
-    }
-    const std::vector<std::string> labels = ReinstateLabels::parse(reinstateLabelsText_);
-    std::variant<CommandPlan, ResultBanner> registration = co_await prepareRegistration(c, runner, labels);
-    std::optional<ResultBanner> failure;
-    if (auto* refused = std::get_if<ResultBanner>(&registration)) {
-        failure = *refused;
-    } else {
-        if (runner.launchAgentLabel)
-            co_await ActionSupport::runIgnoringOutcome(c, ActionSupport::stopServicePlan(*c, runner));
-        CommandPlan configure = std::get<CommandPlan>(std::move(registration));
-        failure = co_await registerAgain(c, runner, std::move(configure));
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        setResultBanner(failure);
-    } else {
-        rebuildNow();
-        co_await recheckGitHub();
-        if (!self)
-            co_return;
-        showResult("Reinstated " + runner.name + " on " + runner.repoSlug->fullName() + ".", false);
-    }
-    finishAction();
-}
-
-} // namespace corvane
+} // namespace corvane::flows
