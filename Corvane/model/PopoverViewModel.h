@@ -29,8 +29,8 @@ struct DiskMeasurementRequest;
 class ProcessIndex;
 class ResourceSampler;
 struct ResourceSample;
-namespace CleanSteps {
-struct Tally;
+namespace flows {
+struct RunnerToClean;
 }
 
 // The coordinator: the one object that owns all runtime state, runs the refresh cycle and carries
@@ -64,7 +64,6 @@ public:
     using ServiceAction = coordinator::ServiceAction;
     using GitHubCheckStatus = coordinator::GitHubCheckStatus;
     using ResultBanner = coordinator::ResultBanner;
-    struct CleanItemContext; // CleanItemStep.h: what one background step of a clean needs
 
     using RunnerList = std::vector<RunnerSnapshot>;
     using OptionalText = std::optional<std::string>;
@@ -201,11 +200,8 @@ private:
 
     // User actions
     void finishAction();
-    using CleanOrder = std::vector<std::pair<RunnerSnapshot, std::set<CleanupSection>>>;
-    QCoro::Task<> cleanEach(CleanOrder order);
-    QCoro::Task<CleanSteps::Tally> cleanRunner(RunnerSnapshot runner, std::string position,
-                                               std::set<CleanupSection> sections);
-    QCoro::Task<CleanSteps::Tally> deleteCleanupItems(RunnerSnapshot runner, std::set<CleanupSection> sections);
+    // Runs the clean flow over the runners and applies what it did.
+    QCoro::Task<> cleanEach(std::vector<flows::RunnerToClean> order);
     // GitHub still has a runner a removal or a reinstate took for dropped: it shows so at once.
     void showStillRegistered(const std::string& runnerID, GitHubRunnerState state);
 

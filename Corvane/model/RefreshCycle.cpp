@@ -4,6 +4,7 @@
 #include "disk/DiskUsageMeasurer.h"
 #include "discovery/RunnerDiscovery.h"
 #include "filesystem/Paths.h"
+#include "layout/RunnerNames.h"
 #include "model/BackgroundWork.h"
 #include "model/SharedDiskUsage.h"
 #include "process/ProcessIndex.h"
@@ -23,7 +24,7 @@ constexpr double fullRefreshMinimumIntervalSeconds = 15;
 
 std::string workFolderOf(const DiscoveredRunner& runner)
 {
-    return runner.config ? runner.config->workFolder : "_work";
+    return runner.config ? runner.config->workFolder : std::string(RunnerFolderLayout::defaultWorkFolderName);
 }
 
 } // namespace

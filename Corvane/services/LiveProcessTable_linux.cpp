@@ -8,6 +8,7 @@
 #include "services/LiveProcessTable.h"
 
 #include "filesystem/Paths.h"
+#include "layout/RunnerFolderLayout.h"
 #include "services/LiveProcessTableProcFiles_linux.h"
 #include "services/LiveProcessTableReading_linux.h"
 
@@ -27,8 +28,6 @@ namespace corvane::procreading {
 
 namespace {
 
-constexpr std::string_view listenerName = "Runner.Listener";
-constexpr std::string_view workerName = "Runner.Worker";
 using procfiles::pidFromName;
 using procfiles::ProcFile;
 using procfiles::ProcPath;
@@ -137,7 +136,7 @@ std::string listenerExecutable(int procFD, ProcPath& at, bool mayReadLinks)
     std::string executable = mayReadLinks ? readLinkText(procFD, at("exe")) : std::string();
     if (executable.empty())
         executable = absoluteArgumentZero(procFD, at("cmdline"));
-    return paths::lastPathComponent(executable) == listenerName ? executable : std::string();
+    return paths::lastPathComponent(executable) == RunnerFolderLayout::listenerProgramName ? executable : std::string();
 }
 
 // Whose the process is. Its files are its effective user's while it is dumpable, and root's when
@@ -154,8 +153,6 @@ std::optional<uid_t> userOf(const ProcFile& stat, int procFD, ProcPath& at, uid_
         return realUserID(procFD, at("status")).value_or(0);
     return owner;
 }
-
-bool namedLikeRunnerProgram(std::string_view name) { return name == listenerName || name == workerName; }
 
 Date startDate(std::uint64_t startTicks, const SystemConstants& constants)
 {
@@ -197,7 +194,8 @@ std::optional<ProcessInfoSnapshot> readProcess(int procFD, std::string_view pidN
     const auto fields = parseStat(line);
     if (!name || !fields)
         return std::nullopt;
-    if (process.executablePath.empty() && (reading != Reading::forRefresh || namedLikeRunnerProgram(*name)))
+    const bool wantsExecutable = reading != Reading::forRefresh || RunnerFolderLayout::isRunnerProgramName(*name);
+    if (process.executablePath.empty() && wantsExecutable)
         process.executablePath = readLinkText(procFD, at("exe"));
     process.pid = pid;
     process.uid = *user;

@@ -3,6 +3,7 @@
 #include "discovery/LaunchAgentSource.h"
 #include "filesystem/Paths.h"
 #include "filesystem/RunnerCoreError.h"
+#include "layout/RunnerFolderLayout.h"
 
 #include <string>
 #include <unordered_map>
@@ -10,8 +11,6 @@
 namespace corvane {
 
 namespace {
-
-constexpr const char* listenerName = "Runner.Listener";
 
 // The runner folder above a program that lies directly in "bin" or a "bin.<version>" folder.
 std::optional<std::filesystem::path> rootAboveBinFolder(const std::filesystem::path& program)
@@ -64,7 +63,7 @@ void appendListenerCandidates(std::vector<RunnerDiscovery::Candidate>& candidate
         // Only an absolute path says where the program lies; a relative one is relative to a
         // working directory we do not know.
         const std::string& executable = process.executablePath;
-        if (!executable.starts_with('/') || paths::lastPathComponent(executable) != listenerName)
+        if (!executable.starts_with('/') || paths::lastPathComponent(executable) != RunnerFolderLayout::listenerProgramName)
             continue;
         if (auto root = rootAboveBinFolder(executable))
             candidates.push_back({std::move(*root), std::nullopt, process.uid, false});

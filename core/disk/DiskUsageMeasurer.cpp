@@ -33,15 +33,20 @@ std::vector<DirectoryEntry> listingOrEmpty(const FileSystemReader& fileReader, c
 
 Field workFolderField(const std::string& name)
 {
-    if (name == "_tool")
+    using RunnerFolderLayout::WorkEntry;
+    switch (RunnerFolderLayout::workEntryOf(name)) {
+    case WorkEntry::checkout:
+        return &DiskUsageBreakdown::checkoutsBytes;
+    case WorkEntry::toolCache:
         return &DiskUsageBreakdown::toolCacheBytes;
-    if (name == "_actions")
+    case WorkEntry::actions:
         return &DiskUsageBreakdown::actionsBytes;
-    if (name == "_temp")
+    case WorkEntry::temp:
         return &DiskUsageBreakdown::tempBytes;
-    if (name.starts_with("_"))
-        return &DiskUsageBreakdown::otherBytes;
-    return &DiskUsageBreakdown::checkoutsBytes;
+    case WorkEntry::bookkeeping:
+        break;
+    }
+    return &DiskUsageBreakdown::otherBytes;
 }
 
 void addDiagnostics(RunnerFolderLayout::DiagListing diag, Tally& tally)
@@ -66,7 +71,7 @@ DiskUsageBreakdown DiskUsageMeasurer::measure(const std::filesystem::path& rootU
                 Field field = workFolderField(paths::lastPathComponent(workEntry.url));
                 tally.add(std::move(workEntry), field);
             }
-        } else if (name == "_diag") {
+        } else if (name == RunnerFolderLayout::diagFolderName) {
             addDiagnostics(RunnerFolderLayout::readDiagFolder(fileReader_, entry.url), tally);
         } else {
             bool binaries = RunnerFolderLayout::isBinariesEntryName(name);

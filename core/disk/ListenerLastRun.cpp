@@ -8,7 +8,7 @@ namespace corvane {
 
 std::optional<Date> listenerLastRanAt(const FileSystemReader& fileReader, const std::filesystem::path& rootURL)
 {
-    const std::filesystem::path diag = rootURL / "_diag";
+    const std::filesystem::path diag = rootURL / RunnerFolderLayout::diagFolderName;
     const RunnerFolderLayout::DiagListing listing = RunnerFolderLayout::readDiagFolder(fileReader, diag);
     std::optional<Date> latest;
     for (const auto& name : {listing.current.runner, listing.current.worker}) {

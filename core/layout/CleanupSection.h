@@ -14,6 +14,9 @@ enum class CleanupSection {
     oldLogs, // the "_diag" logs other than the newest runner and worker logs
 };
 
+// Whether the section lies in the work folder; the old logs lie in "_diag".
+inline bool isWorkFolderSection(CleanupSection section) { return section != CleanupSection::oldLogs; }
+
 // The bytes a section holds in a measurement, as a clean would free them.
 inline std::int64_t cleanupSectionBytes(const DiskUsageBreakdown& usage, CleanupSection section)
 {

@@ -17,7 +17,7 @@ namespace {
 // "bin", "externals" and their versioned copies; in lower case.
 constexpr std::string_view runnersOwnNames[] = {
     // its logs and its configuration (the secret files are SecretFiles')
-    "_diag", ".runner", ".service", ".setup_info", ".runner_migrated", ".credentials_migrated",
+    diagFolderName, ".runner", ".service", ".setup_info", ".runner_migrated", ".credentials_migrated",
     // its scripts
     "config.sh", "config.cmd", "env.sh", "run.sh", "run.cmd", "run-helper.sh", "run-helper.sh.template",
     "run-helper.cmd.template", "safe_sleep.sh", "svc.sh",
@@ -92,9 +92,13 @@ DiagEntry diagEntryOf(const DirectoryEntry& entry)
     return {paths::lastPathComponent(entry.url), !entry.isSymbolicLink && !entry.isDirectory};
 }
 
+// The prefixes of the listener's and the worker's log names.
+constexpr std::string_view listenerLogPrefix = "Runner_";
+constexpr std::string_view workerLogPrefix = "Worker_";
+
 bool isRunnersLogName(std::string_view name)
 {
-    return logTime(name, "Runner_") || logTime(name, "Worker_");
+    return logTime(name, listenerLogPrefix) || logTime(name, workerLogPrefix);
 }
 
 // The entry with the modification time, for a log of the runner's form only: the rules need no
@@ -141,6 +145,48 @@ struct LogsOfPrefix {
 };
 
 } // namespace
+
+bool isRunnerProgramName(std::string_view fileName)
+{
+    return fileName == listenerProgramName || fileName == workerProgramName;
+}
+
+bool isRunnerProgram(const std::filesystem::path& executable)
+{
+    return isRunnerProgramName(paths::lastPathComponent(executable));
+}
+
+WorkEntry workEntryOf(std::string_view name)
+{
+    if (name == "_tool")
+        return WorkEntry::toolCache;
+    if (name == "_actions")
+        return WorkEntry::actions;
+    if (name == "_temp")
+        return WorkEntry::temp;
+    return name.starts_with("_") ? WorkEntry::bookkeeping : WorkEntry::checkout;
+}
+
+std::optional<CleanupSection> sectionOf(WorkEntry entry)
+{
+    switch (entry) {
+    case WorkEntry::checkout:
+        return CleanupSection::checkouts;
+    case WorkEntry::toolCache:
+        return CleanupSection::toolCache;
+    case WorkEntry::actions:
+    case WorkEntry::temp:
+        return CleanupSection::actionsAndTemp;
+    case WorkEntry::bookkeeping:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool isEmptiedNotRemoved(WorkEntry entry)
+{
+    return entry == WorkEntry::toolCache || entry == WorkEntry::actions || entry == WorkEntry::temp;
+}
 
 bool isBinariesEntryName(std::string_view name)
 {
@@ -190,8 +236,8 @@ CurrentLogs currentLogs(const std::vector<DiagEntry>& entries)
     for (const DiagEntry& entry : entries) {
         if (!entry.isPlainFile)
             continue;
-        runner.offer(entry, "Runner_");
-        worker.offer(entry, "Worker_");
+        runner.offer(entry, listenerLogPrefix);
+        worker.offer(entry, workerLogPrefix);
     }
     return {runner.byName.name(), worker.byName.name(), runner.byModification.name(), worker.byModification.name()};
 }
@@ -200,7 +246,7 @@ bool isOldLog(const DiagEntry& entry, const CurrentLogs& current)
 {
     if (!entry.isPlainFile || paths::pathExtension(entry.name) != "log" || current.contains(entry.name))
         return false;
-    for (std::string_view prefix : {"Runner_", "Worker_"})
+    for (std::string_view prefix : {listenerLogPrefix, workerLogPrefix})
         if (entry.name.starts_with(prefix) && !logTime(entry.name, prefix))
             return false;
     return true;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "filesystem/FileSystemReader.h"
+#include "layout/CleanupSection.h"
+#include "layout/RunnerNames.h"
 
 #include <cstdint>
 #include <optional>
@@ -10,8 +12,30 @@
 
 // What the entries of a runner folder are: the runner's own programs, its work folder and its
 // logs. The disk measurement, the cleanup plan and the cleanup guard all ask here, so what is
-// measured as reclaimable, what is planned and what is approved agree by construction.
+// measured as reclaimable, what is planned and what is approved agree by construction; the process
+// table, the sampler and discovery ask here what the runner's programs are called.
 namespace corvane::RunnerFolderLayout {
+
+// Whether a file name is one of the two programs' names.
+bool isRunnerProgramName(std::string_view fileName);
+// Whether an executable's last path component is one of the two programs' names.
+bool isRunnerProgram(const std::filesystem::path& executable);
+
+// What an entry directly inside the work folder is, by its name.
+enum class WorkEntry {
+    checkout, // a name not beginning with "_": a job's checkout
+    toolCache, // "_tool"
+    actions, // "_actions"
+    temp, // "_temp"
+    bookkeeping, // any other name beginning with "_": the runner's own, never cleaned
+};
+WorkEntry workEntryOf(std::string_view name);
+
+// The section whose clean takes the entry; nothing for the runner's bookkeeping.
+std::optional<CleanupSection> sectionOf(WorkEntry entry);
+
+// Whether a clean empties the entry but keeps the folder itself ("_tool", "_actions", "_temp").
+bool isEmptiedNotRemoved(WorkEntry entry);
 
 // "bin", "externals", and their versioned copies ("bin.2.311.0", "externals.2.311.0").
 bool isBinariesEntryName(std::string_view name);

@@ -1,6 +1,6 @@
 #include "process/ProcessIndex.h"
 
-#include "filesystem/Paths.h"
+#include "layout/RunnerFolderLayout.h"
 
 #include <string>
 #include <string_view>
@@ -8,16 +8,13 @@
 namespace corvane {
 namespace {
 
-constexpr std::string_view listenerName = "Runner.Listener";
-constexpr std::string_view workerName = "Runner.Worker";
-
 bool isRunnerProgram(const std::string& executable)
 {
+    using namespace RunnerFolderLayout;
     // The search first: it spares the path arithmetic for the many processes that are not.
-    if (executable.find(listenerName) == std::string::npos && executable.find(workerName) == std::string::npos)
+    if (executable.find(listenerProgramName) == std::string::npos && executable.find(workerProgramName) == std::string::npos)
         return false;
-    const std::string name = paths::lastPathComponent(executable);
-    return name == listenerName || name == workerName;
+    return RunnerFolderLayout::isRunnerProgram(executable);
 }
 
 } // namespace

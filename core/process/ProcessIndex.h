@@ -19,7 +19,7 @@ class ProcessIndex {
 public:
     explicit ProcessIndex(std::span<const ProcessInfoSnapshot> processes);
 
-    // Processes whose executable is named "Runner.Listener" or "Runner.Worker", in table order.
+    // The runner's programs (RunnerFolderLayout::isRunnerProgram), in table order.
     const std::vector<const ProcessInfoSnapshot*>& runnerPrograms() const { return runnerPrograms_; }
     // The parent of the first process listed with this id.
     std::optional<std::int32_t> parentOf(std::int32_t pid) const;

@@ -36,7 +36,7 @@ public:
     virtual std::vector<ProcessInfoSnapshot> listProcesses() const = 0;
     // The same with less in it, for the refresh cycle, which reads the table every few seconds:
     // no working directory (only the deletion guards ask where a process works), and the
-    // executable path only of the runner's programs (named "Runner.Listener" or "Runner.Worker"),
+    // executable path only of the runner's programs (RunnerFolderLayout::isRunnerProgramName),
     // the only ones discovery and sampling look at. An implementation may list everything.
     virtual std::vector<ProcessInfoSnapshot> listProcessesForRefresh() const { return listProcesses(); }
     // For the deletion guards only: the processes of any user working inside the folder with this

@@ -1,6 +1,7 @@
 #include "process/ResourceSampler.h"
 
 #include "filesystem/Paths.h"
+#include "layout/RunnerFolderLayout.h"
 
 #include <deque>
 #include <unordered_set>
@@ -25,9 +26,9 @@ RunnerProcesses findRunnerProcesses(const ProcessIndex& processes, const std::fi
         if (!path.starts_with(prefix) && path != root)
             continue;
         std::string name = paths::lastPathComponent(path);
-        if (!found.listener && name == "Runner.Listener")
+        if (!found.listener && name == RunnerFolderLayout::listenerProgramName)
             found.listener = process;
-        else if (!found.worker && name == "Runner.Worker")
+        else if (!found.worker && name == RunnerFolderLayout::workerProgramName)
             found.worker = process;
         if (found.listener && found.worker)
             break;

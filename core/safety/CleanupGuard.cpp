@@ -24,7 +24,7 @@ Root resolvedRoot(const std::filesystem::path& rootURL, const FileSystemReader& 
 {
     // A path that cannot be resolved (an item on it is missing) is taken as written, standardised;
     // a link left in it still cannot be passed, as the remover's walk never follows one.
-    std::filesystem::path url = paths::standardized(fileReader.resolvingSymlinks(rootURL).value_or(rootURL));
+    std::filesystem::path url = judgedFolder(rootURL, fileReader);
     return Root{url, url.native(), paths::folderPrefix(url.native())};
 }
 
@@ -49,14 +49,10 @@ std::optional<Components> componentsInside(const std::string& targetPath, const 
 
 std::optional<Reason> workFolderRule(const Components& components, bool serviceStopped)
 {
-    const std::string& section = components[1];
-    if (section == "_tool" || section == "_actions" || section == "_temp") {
-        // These folders stay; only their contents go.
-        if (components.size() == 2)
-            return Reason::outsideAllowedSection;
-    } else if (section.starts_with("_")) {
+    // The runner's bookkeeping never goes; a folder a clean empties stays, only its contents go.
+    const auto kind = RunnerFolderLayout::workEntryOf(components[1]);
+    if (!RunnerFolderLayout::sectionOf(kind) || (RunnerFolderLayout::isEmptiedNotRemoved(kind) && components.size() == 2))
         return Reason::outsideAllowedSection;
-    }
     if (!serviceStopped)
         return Reason::serviceStillRunning;
     return std::nullopt;
@@ -74,7 +70,7 @@ std::optional<Reason> diagRule(const Components& components, const std::string& 
     if (!entry.isPlainFile)
         return Reason::outsideAllowedSection;
     // A "_diag" that cannot be listed cannot tell which log is being written, so none goes.
-    const auto diag = RunnerFolderLayout::readDiagFolder(fileReader, safety::appending(root.url, "_diag"));
+    const auto diag = RunnerFolderLayout::readDiagFolder(fileReader, safety::appending(root.url, RunnerFolderLayout::diagFolderName));
     if (!diag.listed || !RunnerFolderLayout::isOldLog(entry, diag.current))
         return Reason::newestDiagLog;
     return std::nullopt;
@@ -86,7 +82,7 @@ std::optional<Reason> sectionRule(const Components& components, const std::strin
     // A work folder that is one of the runner's own entries is never taken for one.
     if (components[0] == input.workFolderName && !RunnerFolderLayout::workFolderProblem(input.workFolderName))
         return workFolderRule(components, input.serviceStopped);
-    if (components[0] == "_diag")
+    if (components[0] == RunnerFolderLayout::diagFolderName)
         return diagRule(components, targetPath, root, fileReader);
     return Reason::outsideAllowedSection;
 }
@@ -97,7 +93,7 @@ std::optional<Reason> busyRefusal(const CleanupCheckInput& input, const Root& ro
 {
     for (const auto& process : input.processes) {
         std::string executable = paths::standardized(process.executablePath).native();
-        if (paths::isBelow(executable, root.path) && paths::lastPathComponent(executable) == "Runner.Worker")
+        if (paths::isBelow(executable, root.path) && paths::lastPathComponent(executable) == RunnerFolderLayout::workerProgramName)
             return Reason::runnerBusy;
     }
     const std::optional<bool> inUse = input.processesInside.inUse(rootIdentity);
@@ -126,6 +122,11 @@ std::optional<Reason> firstRefusal(const CleanupCheckInput& input, const FileSys
 }
 
 } // namespace
+
+std::filesystem::path judgedFolder(const std::filesystem::path& rootURL, const FileSystemReader& fileReader)
+{
+    return paths::standardized(fileReader.resolvingSymlinks(rootURL).value_or(rootURL));
+}
 
 CleanupVerdict validate(const CleanupCheckInput& input, const FileSystemReader& fileReader)
 {

@@ -12,4 +12,8 @@ namespace corvane::CleanupGuard {
 // modifies anything; every read that fails gives the refusing answer.
 CleanupVerdict validate(const CleanupCheckInput& input, const FileSystemReader& fileReader);
 
+// The runner folder as the guard judges items by: the links on its path resolved, standardised; as
+// written, standardised, when it does not resolve. Items meant to pass are planned below it.
+std::filesystem::path judgedFolder(const std::filesystem::path& rootURL, const FileSystemReader& fileReader);
+
 } // namespace corvane::CleanupGuard

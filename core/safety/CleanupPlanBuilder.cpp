@@ -4,6 +4,8 @@
 #include "layout/RunnerFolderLayout.h"
 #include "safety/GuardSupport.h"
 
+#include <algorithm>
+
 namespace corvane::CleanupPlanBuilder {
 
 namespace {
@@ -16,22 +18,20 @@ void appendContents(Items& items, const std::filesystem::path& folder, const Fil
         items.push_back(std::move(entry));
 }
 
-// The work folder's part of the plan: the contents of "_tool", "_actions" and "_temp" where those
-// folders occur in the listing, checkouts as themselves; other "_" entries are runner bookkeeping.
+// The work folder's part of the plan, entry by entry as the layout assigns them to sections: the
+// contents of the folders a clean empties, checkouts as themselves, never the runner's bookkeeping.
 void appendWorkFolderItems(Items& items, const std::filesystem::path& workFolder, const std::set<CleanupSection>& sections,
                            const FileSystemReader& fileReader)
 {
     for (const auto& entry : safety::listingOrEmpty(workFolder, fileReader)) {
-        std::string name = paths::lastPathComponent(entry);
-        if (name == "_tool") {
-            if (sections.count(CleanupSection::toolCache))
-                appendContents(items, entry, fileReader);
-        } else if (name == "_actions" || name == "_temp") {
-            if (sections.count(CleanupSection::actionsAndTemp))
-                appendContents(items, entry, fileReader);
-        } else if (!name.starts_with("_") && sections.count(CleanupSection::checkouts)) {
+        const auto kind = RunnerFolderLayout::workEntryOf(paths::lastPathComponent(entry));
+        const std::optional<CleanupSection> section = RunnerFolderLayout::sectionOf(kind);
+        if (!section || !sections.count(*section))
+            continue;
+        if (RunnerFolderLayout::isEmptiedNotRemoved(kind))
+            appendContents(items, entry, fileReader);
+        else
             items.push_back(entry);
-        }
     }
 }
 
@@ -52,12 +52,11 @@ CleanupPlan build(const std::filesystem::path& rootURL, const std::string& workF
     Items items;
     // Nothing is listed for sections that were not chosen, nor in a work folder that is one of
     // the runner's own entries.
-    const bool workFolderChosen = sections.count(CleanupSection::checkouts) || sections.count(CleanupSection::toolCache)
-        || sections.count(CleanupSection::actionsAndTemp);
+    const bool workFolderChosen = std::ranges::any_of(sections, isWorkFolderSection);
     if (workFolderChosen && !RunnerFolderLayout::workFolderProblem(workFolderName))
         appendWorkFolderItems(items, safety::appending(rootURL, workFolderName), sections, fileReader);
     if (sections.count(CleanupSection::oldLogs))
-        appendOldLogs(items, safety::appending(rootURL, "_diag"), fileReader);
+        appendOldLogs(items, safety::appending(rootURL, RunnerFolderLayout::diagFolderName), fileReader);
     return CleanupPlan{rootURL, workFolderName, std::move(items)};
 }
 

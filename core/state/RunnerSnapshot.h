@@ -6,6 +6,7 @@
 #include "discovery/ServiceDefinition.h"
 #include "filesystem/FileIdentity.h"
 #include "layout/DiskUsageBreakdown.h"
+#include "layout/RunnerNames.h"
 #include "process/LocalRunnerState.h"
 
 #include <cstdint>
@@ -39,7 +40,7 @@ struct RunnerSnapshot {
     std::optional<std::string> launchAgentLabel;
     // The service itself, as discovery read it; a snapshot built by hand may carry the label only.
     std::optional<ServiceDefinition> service;
-    std::string workFolderName = "_work";
+    std::string workFolderName = std::string(RunnerFolderLayout::defaultWorkFolderName);
     std::optional<FileIdentity> identity;
     std::optional<bool> isRegisteredOnGitHub;
     std::optional<std::string> droppedAgoText;

@@ -240,6 +240,27 @@ TEST(SystemFileSystemReaderErrors, PermissionErrorNumbersBecomePermissionDenied)
     }
 }
 
+// `count` lines, line i being `lineOf(i)` as an unprivileged child computes it (root reads
+// everything); fewer when the child failed, which fails the test.
+std::vector<std::string> linesAsUnprivilegedUser(std::size_t count, const std::function<std::string(std::size_t)>& lineOf)
+{
+    auto child = testing::runAsUnprivilegedUser([&] {
+        std::ostringstream lines;
+        for (std::size_t i = 0; i < count; ++i)
+            lines << lineOf(i) << '\n';
+        return lines.str();
+    });
+    if (!child.exitedCleanly) {
+        ADD_FAILURE() << child.output;
+        return {};
+    }
+    std::vector<std::string> result;
+    std::istringstream lines(child.output);
+    for (std::string line; result.size() < count && std::getline(lines, line);)
+        result.push_back(line);
+    return result;
+}
+
 // What an operation did, as one line the parent can compare.
 std::string outcomeOf(const std::function<void()>& call)
 {
@@ -282,19 +303,10 @@ TEST(SystemFileSystemReaderPermissions, UnreadableItemsRaisePermissionDeniedWith
         {"readData of a readable file", [&] { reader.readData(openFile); }, "ok"},
         {"listing a readable folder", [&] { reader.contentsOfDirectory(folder.path()); }, "ok"},
     };
-    auto child = testing::runAsUnprivilegedUser([&] {
-        std::ostringstream lines;
-        for (const auto& row : cases)
-            lines << outcomeOf(row.call) << '\n';
-        return lines.str();
-    });
-    ASSERT_TRUE(child.exitedCleanly) << child.output;
-    std::istringstream lines(child.output);
-    for (const auto& row : cases) {
-        std::string line;
-        std::getline(lines, line);
-        EXPECT_EQ(line, row.expected) << row.name;
-    }
+    const auto lines = linesAsUnprivilegedUser(cases.size(), [&](std::size_t i) { return outcomeOf(cases[i].call); });
+    ASSERT_EQ(lines.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(lines[i], cases[i].expected) << cases[i].name;
 }
 
 } // namespace
@@ -320,22 +332,13 @@ TEST(FileSystemReaderIdentityIfReadable, IsTheItemsIdentityOrNothingWhenItCannot
         {"a missing item", folder.path() / "missing", false},
         {"an item inside an unreadable folder", fileInClosedFolder, false},
     };
-    auto describe = [&](const std::optional<FileIdentity>& identity) {
+    const auto lines = linesAsUnprivilegedUser(cases.size(), [&](std::size_t i) {
+        const std::optional<FileIdentity> identity = reader.identityIfReadable(cases[i].path);
         return identity ? identity->text() : std::string("nothing");
-    };
-    auto child = testing::runAsUnprivilegedUser([&] {
-        std::ostringstream lines;
-        for (const auto& row : cases)
-            lines << describe(reader.identityIfReadable(row.path)) << '\n';
-        return lines.str();
     });
-    ASSERT_TRUE(child.exitedCleanly) << child.output;
-    std::istringstream lines(child.output);
-    for (const auto& row : cases) {
-        std::string line;
-        std::getline(lines, line);
-        EXPECT_EQ(line, row.readable ? reader.fileIdentity(row.path).text() : "nothing") << row.name;
-    }
+    ASSERT_EQ(lines.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(lines[i], cases[i].readable ? reader.fileIdentity(cases[i].path).text() : "nothing") << cases[i].name;
 }
 
 } // namespace corvane

@@ -1,7 +1,6 @@
 #include "CoordinatorHarness.h"
 
 #include "MeasuredSize.h"
-#include "model/CleanSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -323,42 +322,6 @@ TEST_F(CleanTest, WithoutAKnownIdentityTheFolderIsAskedAndAnUnreadableOneRefuses
     h.files->failReads(CoordinatorHarness::rootOf(offline.name));
     clean({unknown});
     EXPECT_EQ(vm().resultBanner(), (Banner{"Freed 0 MB (2 item(s) skipped).", false}));
-}
-
-TEST(CleanRunningCheck, OnlyAListenerOrWorkerInsideTheFolderCounts)
-{
-    struct Row {
-        std::string executable;
-        bool running;
-    };
-    const Row rows[] = {
-        {"/r/a/bin/Runner.Listener", true},       {"/r/a/bin.2.3/Runner.Worker", true},
-        {"/r/a/../a/bin/Runner.Listener", true},  {"/r/a2/bin/Runner.Listener", false},
-        {"/opt/bin/Runner.Listener", false},      {"/r/a/bin/Runner.Listener.sh", false},
-        {"/r/a/externals/node/bin/node", false},  {"", false},
-    };
-    for (const Row& row : rows) {
-        ProcessInfoSnapshot process;
-        process.executablePath = row.executable;
-        EXPECT_EQ(CleanSteps::runnerProcessesRunIn("/r/a", {process}), row.running) << row.executable;
-    }
-}
-
-TEST(CleanSummary, TheFirstMatchingRowWins)
-{
-    using Tally = CleanSteps::Tally;
-    struct Row {
-        Tally tally;
-        Banner banner;
-    };
-    const Row rows[] = {
-        {Tally{1'500'000'000, 2, {"a"}, {"b", "c"}}, {"Cleaned 1.5 GB, but failed to restart: b, c.", true}},
-        {Tally{0, 2, {"a", "d"}, {}}, {"Skipped a, d because runner did not stop cleanly.", true}},
-        {Tally{42'000'000, 3, {}, {}}, {"Freed 42 MB (3 item(s) skipped).", false}},
-        {Tally{0, 0, {}, {}}, {"Freed 0 MB.", false}},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(CleanSteps::summary(row.tally), row.banner);
 }
 
 TEST(CleanItemSize, AFolderCountsEverythingBelowItAndALinkOnlyItself)

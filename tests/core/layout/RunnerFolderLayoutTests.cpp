@@ -100,5 +100,55 @@ TEST(RunnerFolderLayout, KeepsTheNewestLogByNameAndTheLogModifiedLast)
     }
 }
 
+TEST(RunnerFolderLayout, NamesTheRunnersProgramsByTheirFileNameAlone)
+{
+    struct Row {
+        const char* name;
+        const char* executable;
+        bool isProgram;
+    };
+    const Row rows[] = {
+        {"the listener", "/home/ci/runner/bin/Runner.Listener", true},
+        {"the worker in a versioned copy", "/home/ci/runner/bin.2.311.0/Runner.Worker", true},
+        {"a bare name", "Runner.Worker", true},
+        {"another case", "/home/ci/runner/bin/runner.listener", false},
+        {"the listener's library", "/home/ci/runner/bin/Runner.Listener.dll", false},
+        {"a folder named like the listener", "/home/ci/Runner.Listener/run.sh", false},
+        {"the runner's other program", "/home/ci/runner/bin/Runner.PluginHost", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(RunnerFolderLayout::isRunnerProgram(row.executable), row.isProgram) << row.name;
+}
+
+// Which section each work-folder entry belongs to, and whether a clean keeps the folder itself: the
+// measurement, the plan and the guard all read this one table.
+TEST(RunnerFolderLayout, AssignsEachWorkFolderEntryToItsSection)
+{
+    using RunnerFolderLayout::WorkEntry;
+    struct Row {
+        const char* name;
+        const char* entryName;
+        WorkEntry kind;
+        std::optional<CleanupSection> section;
+        bool emptiedNotRemoved;
+    };
+    const Row rows[] = {
+        {"a checkout", "my-repo", WorkEntry::checkout, CleanupSection::checkouts, false},
+        {"a checkout named like a section", "tool", WorkEntry::checkout, CleanupSection::checkouts, false},
+        {"the tool cache", "_tool", WorkEntry::toolCache, CleanupSection::toolCache, true},
+        {"the actions", "_actions", WorkEntry::actions, CleanupSection::actionsAndTemp, true},
+        {"the temp files", "_temp", WorkEntry::temp, CleanupSection::actionsAndTemp, true},
+        {"the tool cache in capitals", "_TOOL", WorkEntry::bookkeeping, std::nullopt, false},
+        {"the runner's bookkeeping", "_PipelineMapping", WorkEntry::bookkeeping, std::nullopt, false},
+        {"an underscore alone", "_", WorkEntry::bookkeeping, std::nullopt, false},
+    };
+    for (const Row& row : rows) {
+        const WorkEntry kind = RunnerFolderLayout::workEntryOf(row.entryName);
+        EXPECT_EQ(kind, row.kind) << row.name;
+        EXPECT_EQ(RunnerFolderLayout::sectionOf(kind), row.section) << row.name;
+        EXPECT_EQ(RunnerFolderLayout::isEmptiedNotRemoved(kind), row.emptiedNotRemoved) << row.name;
+    }
+}
+
 } // namespace
 } // namespace corvane
