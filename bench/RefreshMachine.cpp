@@ -191,6 +191,7 @@ void RefreshMachine::makeViewModel()
     c.commandRunner = launchctl_;
     c.launchAgentsDirectory = home_.path() / "Library/LaunchAgents";
     c.homeDirectory = home_.path();
+    c.launchctlURL = "/bin/launchctl";
     c.nowProvider = [clock = clock_] { return *clock; };
     viewModel_ = std::make_unique<PopoverViewModel>(std::move(c));
 }

@@ -1,12 +1,12 @@
 // corvanectl: Corvane's command-line front end, over the same coordinator, collaborators and
 // settings as the tray application.
-#include "AppCollaborators.h"
 #include "CommandLine.h"
 #include "Console.h"
-#include "PlatformPaths.h"
 #include "Session.h"
-#include "SettingsStore.h"
 #include "model/PopoverViewModel.h"
+#include "platform/PlatformPaths.h"
+#include "shell/AppCollaborators.h"
+#include "shell/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

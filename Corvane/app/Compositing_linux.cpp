@@ -1,4 +1,4 @@
-#include "Compositing.h"
+#include "app/Compositing.h"
 
 #include <QGuiApplication>
 

@@ -1,15 +1,15 @@
-#include "CorvaneApp.h"
+#include "app/CorvaneApp.h"
 
-#include "AppCollaborators.h"
-#include "AppUpdater.h"
-#include "AttentionNotifier.h"
-#include "FreedesktopNotifications.h"
-#include "LoginItem.h"
-#include "PlatformPaths.h"
-#include "SettingsStore.h"
-#include "TerminalLauncher.h"
-#include "UpdateFramework.h"
 #include "model/PopoverViewModel.h"
+#include "notify/AttentionNotifier.h"
+#include "notify/FreedesktopNotifications.h"
+#include "platform/PlatformPaths.h"
+#include "shell/AppCollaborators.h"
+#include "shell/AppUpdater.h"
+#include "shell/LoginItem.h"
+#include "shell/SettingsStore.h"
+#include "shell/TerminalLauncher.h"
+#include "shell/UpdateFramework.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -39,26 +39,26 @@ CorvaneApp::Parts CorvaneApp::platformParts(const QProcessEnvironment& environme
 
 CorvaneApp::CorvaneApp(LaunchModes modes, Parts parts, QObject* parent)
     : QObject(parent)
-    , m_modes(modes)
-    , m_settings(std::move(parts.settings))
-    , m_viewModel(std::make_unique<PopoverViewModel>(parts.collaborators(m_settings)))
-    , m_loginItem(std::move(parts.loginItem))
-    , m_terminal(std::move(parts.terminal))
-    , m_chooseFolder(std::move(parts.chooseFolder))
-    , m_terminate(std::move(parts.terminate))
-    , m_sleep(std::move(parts.sleep))
-    , m_pendingWork(std::make_shared<int>(0))
+    , modes_(modes)
+    , settings_(std::move(parts.settings))
+    , viewModel_(std::make_unique<PopoverViewModel>(parts.collaborators(settings_)))
+    , loginItem_(std::move(parts.loginItem))
+    , terminal_(std::move(parts.terminal))
+    , chooseFolder_(std::move(parts.chooseFolder))
+    , terminate_(std::move(parts.terminate))
+    , sleep_(std::move(parts.sleep))
+    , pendingWork_(std::make_shared<int>(0))
 {
-    if (m_modes.isTestRun())
+    if (modes_.isTestRun())
         return;
-    PopoverViewModel* viewModel = m_viewModel.get();
-    m_updater = std::make_unique<AppUpdater>([viewModel] { return viewModel->actionInProgress(); },
-                                             parts.updateFramework ? parts.updateFramework() : nullptr, m_sleep);
-    m_applicationLoop = std::make_unique<RefreshLoop>(*m_viewModel, RefreshLoop::applicationSchedule, m_sleep);
+    PopoverViewModel* viewModel = viewModel_.get();
+    updater_ = std::make_unique<AppUpdater>([viewModel] { return viewModel->actionInProgress(); },
+                                             parts.updateFramework ? parts.updateFramework() : nullptr, sleep_);
+    applicationLoop_ = std::make_unique<RefreshLoop>(*viewModel_, RefreshLoop::applicationSchedule, sleep_);
     // The loop's first refresh is always a full one.
-    connect(m_applicationLoop.get(), &RefreshLoop::refreshed, this, &CorvaneApp::firstFullRefreshFinished,
+    connect(applicationLoop_.get(), &RefreshLoop::refreshed, this, &CorvaneApp::firstFullRefreshFinished,
             Qt::SingleShotConnection);
-    m_applicationLoop->start(m_pendingWork);
+    applicationLoop_->start(pendingWork_);
 }
 
 // By the members' order: the widgets go first, then the loops, the updater and the coordinator.
@@ -71,106 +71,106 @@ void CorvaneApp::showMenuBarItem(StatusItem::Presentation presentation, StatusIt
         .makeContent = std::move(makeContent),
         .whileShown = [this]() -> std::unique_ptr<QObject> { return startPopoverLoop(); },
         // The window's close button quits the way the popover's quit buttons do.
-        .onWindowCloseRequested = [this] { m_viewModel->setScreen(PopoverViewModel::Screen::quitConfirm()); },
+        .onWindowCloseRequested = [this] { viewModel_->setScreen(PopoverViewModel::Screen::quitConfirm()); },
     };
-    m_statusItem = std::make_unique<StatusItem>(*m_viewModel, presentation, std::move(renderLabel), std::move(popover));
-    m_statusItem->show();
+    statusItem_ = std::make_unique<StatusItem>(*viewModel_, presentation, std::move(renderLabel), std::move(popover));
+    statusItem_->show();
     startNotifier();
 }
 
 void CorvaneApp::startNotifier()
 {
-    if (m_modes.isTestRun())
+    if (modes_.isTestRun())
         return;
     auto* desktop = new FreedesktopNotifications(QDBusConnection::sessionBus(), this);
     AttentionNotifier::TrayMessage trayMessage;
-    if (QSystemTrayIcon* tray = m_statusItem->trayIcon())
+    if (QSystemTrayIcon* tray = statusItem_->trayIcon())
         trayMessage = [tray](const QString& summary, const QString& body) { tray->showMessage(summary, body); };
-    std::shared_ptr<const SettingsStore> settings = m_settings;
-    m_notifier = std::make_unique<AttentionNotifier>(
-        *m_viewModel, [settings] { return settings->notificationsEnabled(); }, desktop, std::move(trayMessage));
-    if (QSystemTrayIcon* tray = m_statusItem->trayIcon())
-        connect(tray, &QSystemTrayIcon::messageClicked, m_notifier.get(), &AttentionNotifier::trayMessageClicked);
-    connect(m_notifier.get(), &AttentionNotifier::activated, this, &CorvaneApp::openAtNotice);
+    std::shared_ptr<const SettingsStore> settings = settings_;
+    notifier_ = std::make_unique<AttentionNotifier>(
+        *viewModel_, [settings] { return settings->notificationsEnabled(); }, desktop, std::move(trayMessage));
+    if (QSystemTrayIcon* tray = statusItem_->trayIcon())
+        connect(tray, &QSystemTrayIcon::messageClicked, notifier_.get(), &AttentionNotifier::trayMessageClicked);
+    connect(notifier_.get(), &AttentionNotifier::activated, this, &CorvaneApp::openAtNotice);
 }
 
 void CorvaneApp::openAtNotice(const AttentionNotice& notice, bool onButton)
 {
     const RunnerSnapshot* runner = nullptr;
-    for (const RunnerSnapshot& candidate : m_viewModel->runners())
+    for (const RunnerSnapshot& candidate : viewModel_->runners())
         if (notice.runnerID == candidate.id)
             runner = &candidate;
     using Action = AttentionNotice::Action;
     if (runner && onButton && notice.action == Action::reinstate)
-        m_viewModel->beginReinstate(*runner);
+        viewModel_->beginReinstate(*runner);
     else if (runner && onButton && notice.action == Action::startService)
-        m_viewModel->setScreen(PopoverViewModel::Screen::serviceActionConfirm(*runner, PopoverViewModel::ServiceAction::start));
+        viewModel_->setScreen(PopoverViewModel::Screen::serviceActionConfirm(*runner, PopoverViewModel::ServiceAction::start));
     else
-        m_viewModel->setScreen(runner ? PopoverViewModel::Screen::allRunners() : PopoverViewModel::Screen::popover());
-    if (m_statusItem)
-        m_statusItem->openPopover();
+        viewModel_->setScreen(runner ? PopoverViewModel::Screen::allRunners() : PopoverViewModel::Screen::popover());
+    if (statusItem_)
+        statusItem_->openPopover();
 }
 
 void CorvaneApp::addRunnerFolder()
 {
-    if (m_statusItem)
-        m_statusItem->dismissPopup();
+    if (statusItem_)
+        statusItem_->dismissPopup();
     QTimer::singleShot(0, this, &CorvaneApp::chooseAndAddRunnerFolder);
 }
 
 void CorvaneApp::chooseAndAddRunnerFolder()
 {
-    const std::optional<std::filesystem::path> folder = m_chooseFolder ? m_chooseFolder() : std::nullopt;
+    const std::optional<std::filesystem::path> folder = chooseFolder_ ? chooseFolder_() : std::nullopt;
     if (folder && !folder->empty())
         addChosenRunnerFolder(*folder);
 }
 
 void CorvaneApp::addChosenRunnerFolder(const std::filesystem::path& folder)
 {
-    m_settings->addUserAddedRoot(folder);
-    m_viewModel->rebuildNow();
+    settings_->addUserAddedRoot(folder);
+    viewModel_->rebuildNow();
 }
 
 void CorvaneApp::quit()
 {
     // An action under way finishes first: a clean starts again the runner it stopped, and quitting
     // in the middle would leave that runner stopped. The quit screen says so.
-    if (m_viewModel->actionInProgress()) {
-        if (!m_quitWhenActionEnds)
-            m_quitWhenActionEnds = connect(m_viewModel.get(), &PopoverViewModel::actionInProgressChanged, this, [this] {
-                if (!m_viewModel->actionInProgress()) {
-                    disconnect(m_quitWhenActionEnds);
+    if (viewModel_->actionInProgress()) {
+        if (!quitWhenActionEnds_)
+            quitWhenActionEnds_ = connect(viewModel_.get(), &PopoverViewModel::actionInProgressChanged, this, [this] {
+                if (!viewModel_->actionInProgress()) {
+                    disconnect(quitWhenActionEnds_);
                     quit();
                 }
             });
         return;
     }
-    if (m_terminate)
-        m_terminate();
+    if (terminate_)
+        terminate_();
 }
 
 void CorvaneApp::openTerminal() const
 {
-    if (m_terminal)
-        m_terminal->openTerminal();
+    if (terminal_)
+        terminal_->openTerminal();
 }
 
 void CorvaneApp::setOpenAtLogin(bool open) const
 {
-    if (!m_loginItem)
+    if (!loginItem_)
         return;
     if (open)
-        m_loginItem->registerItem();
+        loginItem_->registerItem();
     else
-        m_loginItem->unregisterItem();
+        loginItem_->unregisterItem();
 }
 
 std::unique_ptr<RefreshLoop> CorvaneApp::startPopoverLoop()
 {
-    if (m_modes.isTestRun())
+    if (modes_.isTestRun())
         return nullptr;
-    auto loop = std::make_unique<RefreshLoop>(*m_viewModel, RefreshLoop::popoverSchedule, m_sleep);
-    loop->start(m_pendingWork);
+    auto loop = std::make_unique<RefreshLoop>(*viewModel_, RefreshLoop::popoverSchedule, sleep_);
+    loop->start(pendingWork_);
     return loop;
 }
 

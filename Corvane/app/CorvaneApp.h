@@ -1,10 +1,10 @@
 #pragma once
 
-#include "FolderChooser.h"
-#include "LaunchModes.h"
-#include "RefreshLoop.h"
-#include "StatusItem.h"
+#include "app/FolderChooser.h"
+#include "app/StatusItem.h"
 #include "model/CoordinatorCollaborators.h"
+#include "shell/LaunchModes.h"
+#include "shell/RefreshLoop.h"
 
 #include <QObject>
 #include <QProcessEnvironment>
@@ -51,21 +51,21 @@ public:
     CorvaneApp(LaunchModes modes, Parts parts, QObject* parent = nullptr);
     ~CorvaneApp() override;
 
-    const LaunchModes& modes() const { return m_modes; }
-    SettingsStore& settings() const { return *m_settings; }
-    PopoverViewModel& viewModel() const { return *m_viewModel; }
+    const LaunchModes& modes() const { return modes_; }
+    SettingsStore& settings() const { return *settings_; }
+    PopoverViewModel& viewModel() const { return *viewModel_; }
     // Null in a test run.
-    AppUpdater* updater() const { return m_updater.get(); }
-    RefreshLoop* applicationLoop() const { return m_applicationLoop.get(); }
+    AppUpdater* updater() const { return updater_.get(); }
+    RefreshLoop* applicationLoop() const { return applicationLoop_.get(); }
     // Null until showMenuBarItem().
-    StatusItem* statusItem() const { return m_statusItem.get(); }
+    StatusItem* statusItem() const { return statusItem_.get(); }
 
     // Shows the tray icon with the popover, or the popover in a window where there is no tray.
     void showMenuBarItem(StatusItem::Presentation presentation, StatusItem::LabelRenderer renderLabel,
                          PopoverWindow::ContentFactory makeContent);
 
     // Null until showMenuBarItem(), and in a test run.
-    AttentionNotifier* notifier() const { return m_notifier.get(); }
+    AttentionNotifier* notifier() const { return notifier_.get(); }
     // A notification was clicked: opens the popover at its runner (the all-runners list), or on
     // its button at the confirmation of what the button offers; never acts by itself.
     void openAtNotice(const AttentionNotice& notice, bool onButton);
@@ -88,7 +88,7 @@ public:
 
     // Alive while any refresh loop's task runs; expires once this object is gone and every loop
     // has ended, which the entry point waits for before it exits.
-    std::weak_ptr<const void> pendingWork() const { return m_pendingWork; }
+    std::weak_ptr<const void> pendingWork() const { return pendingWork_; }
 
 signals:
     // The application loop's first full refresh is done (never in a test run).
@@ -98,20 +98,20 @@ private:
     void chooseAndAddRunnerFolder();
     void startNotifier();
 
-    LaunchModes m_modes;
-    std::shared_ptr<SettingsStore> m_settings;
-    std::unique_ptr<PopoverViewModel> m_viewModel;
-    std::unique_ptr<AppUpdater> m_updater;
-    std::shared_ptr<LoginItem> m_loginItem;
-    std::shared_ptr<const TerminalLauncher> m_terminal;
-    FolderChooser m_chooseFolder;
-    std::function<void()> m_terminate;
-    RefreshLoop::Sleep m_sleep;
-    std::shared_ptr<const void> m_pendingWork;
-    std::unique_ptr<RefreshLoop> m_applicationLoop;
-    std::unique_ptr<StatusItem> m_statusItem;
-    std::unique_ptr<AttentionNotifier> m_notifier;
-    QMetaObject::Connection m_quitWhenActionEnds;
+    LaunchModes modes_;
+    std::shared_ptr<SettingsStore> settings_;
+    std::unique_ptr<PopoverViewModel> viewModel_;
+    std::unique_ptr<AppUpdater> updater_;
+    std::shared_ptr<LoginItem> loginItem_;
+    std::shared_ptr<const TerminalLauncher> terminal_;
+    FolderChooser chooseFolder_;
+    std::function<void()> terminate_;
+    RefreshLoop::Sleep sleep_;
+    std::shared_ptr<const void> pendingWork_;
+    std::unique_ptr<RefreshLoop> applicationLoop_;
+    std::unique_ptr<StatusItem> statusItem_;
+    std::unique_ptr<AttentionNotifier> notifier_;
+    QMetaObject::Connection quitWhenActionEnds_;
 };
 
 } // namespace corvane

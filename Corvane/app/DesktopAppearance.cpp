@@ -1,4 +1,4 @@
-#include "DesktopAppearance.h"
+#include "app/DesktopAppearance.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -40,7 +40,7 @@ ui::Appearance DesktopAppearance::choose(std::optional<uint> colorScheme, const 
 
 DesktopAppearance::DesktopAppearance(QObject* parent) : QObject(parent)
 {
-    m_desktopWindow = QApplication::palette().color(QPalette::Window);
+    desktopWindow_ = QApplication::palette().color(QPalette::Window);
     apply();
     qApp->installEventFilter(this);
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -76,7 +76,7 @@ void DesktopAppearance::takeColorScheme(const QVariant& value)
 {
     bool ok = false;
     const uint scheme = unwrapped(value).toUInt(&ok);
-    m_colorScheme = ok ? std::optional<uint>(scheme) : std::nullopt;
+    colorScheme_ = ok ? std::optional<uint>(scheme) : std::nullopt;
     apply();
 }
 
@@ -92,18 +92,18 @@ void DesktopAppearance::readDesktopPalette()
 {
     // An empty palette resolves to the desktop's own; ours goes back on at once.
     QApplication::setPalette(QPalette());
-    m_desktopWindow = QApplication::palette().color(QPalette::Window);
-    m_applied = false;
+    desktopWindow_ = QApplication::palette().color(QPalette::Window);
+    applied_ = false;
     apply();
 }
 
 void DesktopAppearance::apply()
 {
-    const ui::Appearance next = choose(m_colorScheme, m_desktopWindow);
-    if (m_applied && next == m_current)
+    const ui::Appearance next = choose(colorScheme_, desktopWindow_);
+    if (applied_ && next == current_)
         return;
-    m_current = next;
-    m_applied = true;
+    current_ = next;
+    applied_ = true;
     ui::applyAppearance(next);
     emit changed(next);
 }

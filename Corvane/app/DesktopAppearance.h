@@ -24,7 +24,7 @@ public:
     // Applies the appearance at once and starts following the desktop.
     explicit DesktopAppearance(QObject* parent = nullptr);
 
-    ui::Appearance current() const { return m_current; }
+    ui::Appearance current() const { return current_; }
 
 signals:
     void changed(ui::Appearance appearance);
@@ -42,10 +42,10 @@ private:
     void readDesktopPalette();
     void apply();
 
-    std::optional<uint> m_colorScheme;
-    QColor m_desktopWindow;
-    ui::Appearance m_current = ui::Appearance::light;
-    bool m_applied = false;
+    std::optional<uint> colorScheme_;
+    QColor desktopWindow_;
+    ui::Appearance current_ = ui::Appearance::light;
+    bool applied_ = false;
 };
 
 } // namespace corvane

@@ -1,4 +1,4 @@
-#include "FolderChooser.h"
+#include "app/FolderChooser.h"
 
 #include <QFile>
 #include <QFileDialog>

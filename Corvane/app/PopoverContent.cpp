@@ -1,17 +1,15 @@
-#include "PopoverContent.h"
+#include "app/PopoverContent.h"
 
-#include "CorvaneApp.h"
-#include "SettingsStore.h"
+#include "app/CorvaneApp.h"
+#include "shell/SettingsStore.h"
 #include "views/MenuBarLabel.h"
 #include "views/PopoverRootView.h"
-
-#include <QStringList>
 
 namespace corvane {
 
 PopoverContent::PopoverContent(CorvaneApp& app)
-    : m_app(app)
-    , m_welcomeFlag(app.settings())
+    : app_(app)
+    , welcomeFlag_(app.settings())
 {
 }
 
@@ -22,26 +20,24 @@ StatusItem::Label PopoverContent::menuBarLabel(const MenuBarStatus& status)
 
 QWidget* PopoverContent::make(QWidget* parent)
 {
-    CorvaneApp& app = m_app;
+    CorvaneApp& app = app_;
     PopoverActions actions{
         .onAddRunnerFolder = [&app] { app.addRunnerFolder(); },
         .onQuit = [&app] { app.quit(); },
         .openTerminal = [&app] { app.openTerminal(); },
         .setOpenAtLogin = [&app](bool open) { app.setOpenAtLogin(open); },
     };
-    // The views keep the welcome screen away in a UI-test run, which they tell by this argument.
-    const QStringList arguments = app.modes().isUITest ? QStringList{QStringLiteral("-CV_UI_TEST")} : QStringList{};
-    return new PopoverRootView(app.viewModel(), m_welcomeFlag, std::move(actions), arguments, parent);
+    return new PopoverRootView(app.viewModel(), welcomeFlag_, std::move(actions), app.modes().isUITest, parent);
 }
 
 bool PopoverContent::WelcomeFlag::hasCompletedWelcome() const
 {
-    return m_settings.hasCompletedWelcome();
+    return settings_.hasCompletedWelcome();
 }
 
 void PopoverContent::WelcomeFlag::setHasCompletedWelcome(bool completed)
 {
-    m_settings.setHasCompletedWelcome(completed);
+    settings_.setHasCompletedWelcome(completed);
 }
 
 } // namespace corvane

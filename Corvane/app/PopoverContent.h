@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StatusItem.h"
+#include "app/StatusItem.h"
 #include "views/PopoverActions.h"
 
 class QWidget;
@@ -24,16 +24,16 @@ private:
     // The settings store's welcome flag, as the views ask for it.
     class WelcomeFlag final : public WelcomeSettings {
     public:
-        explicit WelcomeFlag(SettingsStore& settings) : m_settings(settings) {}
+        explicit WelcomeFlag(SettingsStore& settings) : settings_(settings) {}
         bool hasCompletedWelcome() const override;
         void setHasCompletedWelcome(bool completed) override;
 
     private:
-        SettingsStore& m_settings;
+        SettingsStore& settings_;
     };
 
-    CorvaneApp& m_app;
-    WelcomeFlag m_welcomeFlag;
+    CorvaneApp& app_;
+    WelcomeFlag welcomeFlag_;
 };
 
 } // namespace corvane

@@ -1,7 +1,7 @@
-#include "PopoverWindow.h"
+#include "app/PopoverWindow.h"
 
-#include "Compositing.h"
-#include "PopoverPlacement.h"
+#include "app/Compositing.h"
+#include "app/PopoverPlacement.h"
 #include "views/widgets/ViewStyle.h"
 
 #include <QCloseEvent>
@@ -36,36 +36,36 @@ QScreen* screenHolding(const QRect& anchor)
 
 PopoverWindow::PopoverWindow(Kind kind, const ContentFactory& makeContent, WhileShown whileShown, QWidget* parent)
     : QWidget(parent, flagsFor(kind))
-    , m_kind(kind)
-    , m_whileShown(std::move(whileShown))
+    , kind_(kind)
+    , whileShown_(std::move(whileShown))
 {
     setObjectName(QStringLiteral("popoverWindow"));
     setWindowTitle(QStringLiteral("Corvane"));
     if (kind == Kind::popup) {
         setAttribute(Qt::WA_DeleteOnClose);
-        m_frame = windowSystemComposites() ? Frame::rounded : Frame::square;
+        frame_ = windowSystemComposites() ? Frame::rounded : Frame::square;
         // The corners outside the rounded frame show what lies beneath.
-        if (m_frame == Frame::rounded)
+        if (frame_ == Frame::rounded)
             setAttribute(Qt::WA_TranslucentBackground);
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // Content taller than the screen (many runners) scrolls instead of running off the screen.
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(false);
-    layout->addWidget(m_scroll);
-    m_content = makeContent(this);
-    if (m_content) {
-        m_scroll->setWidget(m_content);
-        m_content->installEventFilter(this);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(false);
+    layout->addWidget(scroll_);
+    content_ = makeContent(this);
+    if (content_) {
+        scroll_->setWidget(content_);
+        content_->installEventFilter(this);
     }
-    if (m_frame != Frame::none) {
+    if (frame_ != Frame::none) {
         // The frame paints the background; what lies above it lets it show through.
-        m_scroll->viewport()->setAutoFillBackground(false);
-        if (m_content)
-            m_content->setAutoFillBackground(false);
+        scroll_->viewport()->setAutoFillBackground(false);
+        if (content_)
+            content_->setAutoFillBackground(false);
     }
     fitToContent();
 }
@@ -74,8 +74,8 @@ PopoverWindow::~PopoverWindow() = default;
 
 void PopoverWindow::popUp(const QRect& iconGeometry, const QPoint& pointer)
 {
-    m_iconGeometry = iconGeometry;
-    m_pointer = pointer;
+    iconGeometry_ = iconGeometry;
+    pointer_ = pointer;
     fitToContent();
     placeAtAnchor();
     show();
@@ -98,23 +98,23 @@ bool PopoverWindow::scrolls() const
 
 int PopoverWindow::contentHeight() const
 {
-    if (!m_content)
+    if (!content_)
         return 1;
-    const int hinted = m_content->hasHeightForWidth() ? m_content->heightForWidth(popoverWidth)
-                                                      : m_content->sizeHint().height();
-    return std::max({hinted, m_content->minimumHeight(), 1});
+    const int hinted = content_->hasHeightForWidth() ? content_->heightForWidth(popoverWidth)
+                                                      : content_->sizeHint().height();
+    return std::max({hinted, content_->minimumHeight(), 1});
 }
 
 void PopoverWindow::fitToContent()
 {
-    const QRect anchor = PopoverPlacement::anchor(m_iconGeometry, m_pointer);
+    const QRect anchor = PopoverPlacement::anchor(iconGeometry_, pointer_);
     const int available = std::max(1, screenHolding(anchor)->availableGeometry().height() - 2 * PopoverPlacement::gap);
     const int height = contentHeight();
     const bool tooTall = height > available;
-    if (m_content)
-        m_content->resize(popoverWidth, height);
+    if (content_)
+        content_->resize(popoverWidth, height);
     // The scroll bar goes beside the content, never over it.
-    const int barWidth = tooTall ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+    const int barWidth = tooTall ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
     setFixedSize(popoverWidth + barWidth, tooTall ? available : height);
 }
 
@@ -123,7 +123,7 @@ bool PopoverWindow::eventFilter(QObject* watched, QEvent* event)
     // The content changed screens: follow its height, and keep a popup on its anchor (a popup
     // above a bottom panel grows upwards). A layout request is followed once the content has
     // handled it.
-    if (watched == m_content && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+    if (watched == content_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         QMetaObject::invokeMethod(this, &PopoverWindow::followContent, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
@@ -131,23 +131,23 @@ bool PopoverWindow::eventFilter(QObject* watched, QEvent* event)
 void PopoverWindow::followContent()
 {
     fitToContent();
-    if (m_kind == Kind::popup && isVisible())
+    if (kind_ == Kind::popup && isVisible())
         placeAtAnchor();
 }
 
 void PopoverWindow::placeAtAnchor()
 {
-    const QRect anchor = PopoverPlacement::anchor(m_iconGeometry, m_pointer);
-    move(PopoverPlacement::topLeft(m_iconGeometry, m_pointer, screenHolding(anchor)->availableGeometry(), size()));
+    const QRect anchor = PopoverPlacement::anchor(iconGeometry_, pointer_);
+    move(PopoverPlacement::topLeft(iconGeometry_, pointer_, screenHolding(anchor)->availableGeometry(), size()));
 }
 
 void PopoverWindow::paintEvent(QPaintEvent*)
 {
-    if (m_frame == Frame::none)
+    if (frame_ == Frame::none)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal radius = m_frame == Frame::rounded ? cornerRadius : 0;
+    const qreal radius = frame_ == Frame::rounded ? cornerRadius : 0;
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     painter.fillPath(shape, palette().color(QPalette::Window));
@@ -157,7 +157,7 @@ void PopoverWindow::paintEvent(QPaintEvent*)
 
 bool PopoverWindow::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowDeactivate && m_kind == Kind::popup)
+    if (event->type() == QEvent::WindowDeactivate && kind_ == Kind::popup)
         close();
     return QWidget::event(event);
 }
@@ -165,13 +165,13 @@ bool PopoverWindow::event(QEvent* event)
 void PopoverWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_shownTask && m_whileShown)
-        m_shownTask = m_whileShown();
+    if (!shownTask_ && whileShown_)
+        shownTask_ = whileShown_();
 }
 
 void PopoverWindow::hideEvent(QHideEvent* event)
 {
-    m_shownTask.reset();
+    shownTask_.reset();
     QWidget::hideEvent(event);
     emit hidden();
 }
@@ -180,7 +180,7 @@ void PopoverWindow::closeEvent(QCloseEvent* event)
 {
     // The application ends through the quit path (which closes no window), so any close asked of
     // the window is the user's.
-    if (m_kind == Kind::window && onCloseRequested) {
+    if (kind_ == Kind::window && onCloseRequested) {
         event->ignore();
         onCloseRequested();
         return;
@@ -190,7 +190,7 @@ void PopoverWindow::closeEvent(QCloseEvent* event)
 
 void PopoverWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (m_kind == Kind::popup && event->key() == Qt::Key_Escape) {
+    if (kind_ == Kind::popup && event->key() == Qt::Key_Escape) {
         close();
         return;
     }

@@ -35,15 +35,15 @@ public:
     PopoverWindow(Kind kind, const ContentFactory& makeContent, WhileShown whileShown, QWidget* parent = nullptr);
     ~PopoverWindow() override;
 
-    Kind kind() const { return m_kind; }
-    Frame frame() const { return m_frame; }
+    Kind kind() const { return kind_; }
+    Frame frame() const { return frame_; }
     // The window as it shows on the screen, transparent corners included.
     QImage picture() { return grab().toImage(); }
-    QWidget* content() const { return m_content; }
+    QWidget* content() const { return content_; }
     // Whether the content is taller than the screen and scrolls.
     bool scrolls() const;
     // What whileShown started, while the window is shown.
-    QObject* shownTask() const { return m_shownTask.get(); }
+    QObject* shownTask() const { return shownTask_.get(); }
 
     // Opens the popup next to `iconGeometry` (at `pointer` when that is unusable), on the screen
     // that holds the anchor.
@@ -73,14 +73,14 @@ private:
     void followContent();
     void placeAtAnchor();
 
-    Kind m_kind;
-    Frame m_frame = Frame::none;
-    QScrollArea* m_scroll;
-    QPointer<QWidget> m_content;
-    WhileShown m_whileShown;
-    std::unique_ptr<QObject> m_shownTask;
-    QRect m_iconGeometry;
-    QPoint m_pointer;
+    Kind kind_;
+    Frame frame_ = Frame::none;
+    QScrollArea* scroll_;
+    QPointer<QWidget> content_;
+    WhileShown whileShown_;
+    std::unique_ptr<QObject> shownTask_;
+    QRect iconGeometry_;
+    QPoint pointer_;
 };
 
 } // namespace corvane

@@ -1,4 +1,4 @@
-#include "RenderLog.h"
+#include "app/RenderLog.h"
 
 #include "state/MenuBarStatus.h"
 

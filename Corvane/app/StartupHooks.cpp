@@ -1,6 +1,6 @@
-#include "StartupHooks.h"
+#include "app/StartupHooks.h"
 
-#include "CorvaneApp.h"
+#include "app/CorvaneApp.h"
 #include "model/PopoverViewModel.h"
 
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "StatusItem.h"
+#include "app/StatusItem.h"
 
 #include "model/PopoverViewModel.h"
 
@@ -14,26 +14,26 @@ namespace corvane {
 StatusItem::StatusItem(PopoverViewModel& viewModel, Presentation presentation, LabelRenderer renderLabel,
                        Popover popover, QObject* parent)
     : QObject(parent)
-    , m_viewModel(viewModel)
-    , m_presentation(presentation)
-    , m_renderLabel(std::move(renderLabel))
-    , m_popoverParts(std::move(popover))
+    , viewModel_(viewModel)
+    , presentation_(presentation)
+    , renderLabel_(std::move(renderLabel))
+    , popoverParts_(std::move(popover))
 {
-    if (m_presentation == Presentation::tray) {
-        m_tray = std::make_unique<QSystemTrayIcon>();
-        connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (presentation_ == Presentation::tray) {
+        tray_ = std::make_unique<QSystemTrayIcon>();
+        connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
                 togglePopover();
         });
     }
-    connect(&m_viewModel, &PopoverViewModel::runnersChanged, this, &StatusItem::refreshLabel);
-    connect(&m_viewModel, &PopoverViewModel::nowChanged, this, &StatusItem::refreshLabel);
+    connect(&viewModel_, &PopoverViewModel::runnersChanged, this, &StatusItem::refreshLabel);
+    connect(&viewModel_, &PopoverViewModel::nowChanged, this, &StatusItem::refreshLabel);
     refreshLabel();
 }
 
 StatusItem::~StatusItem()
 {
-    delete m_popover.data();
+    delete popover_.data();
 }
 
 StatusItem::Presentation StatusItem::presentationForThisDesktop()
@@ -43,20 +43,20 @@ StatusItem::Presentation StatusItem::presentationForThisDesktop()
 
 void StatusItem::show()
 {
-    if (m_tray)
-        m_tray->show();
+    if (tray_)
+        tray_->show();
     else
         openPopover();
 }
 
 void StatusItem::togglePopover()
 {
-    if (m_popover && m_popover->isVisible()) {
+    if (popover_ && popover_->isVisible()) {
         closePopover();
         return;
     }
-    if (m_sincePopupClosed.isValid() && m_sincePopupClosed.elapsed() < QApplication::doubleClickInterval()) {
-        m_sincePopupClosed.invalidate();
+    if (sincePopupClosed_.isValid() && sincePopupClosed_.elapsed() < QApplication::doubleClickInterval()) {
+        sincePopupClosed_.invalidate();
         return;
     }
     openPopover();
@@ -64,70 +64,70 @@ void StatusItem::togglePopover()
 
 void StatusItem::openPopover()
 {
-    if (m_presentation == Presentation::window) {
-        PopoverWindow* window = m_popover ? m_popover.data() : buildPopover(PopoverWindow::Kind::window);
+    if (presentation_ == Presentation::window) {
+        PopoverWindow* window = popover_ ? popover_.data() : buildPopover(PopoverWindow::Kind::window);
         window->openAsWindow();
         return;
     }
-    PopoverWindow* popup = m_popover ? m_popover.data() : buildPopover(PopoverWindow::Kind::popup);
+    PopoverWindow* popup = popover_ ? popover_.data() : buildPopover(PopoverWindow::Kind::popup);
     popup->popUp(trayGeometry(), QCursor::pos());
 }
 
 void StatusItem::closePopover()
 {
-    if (!m_popover)
+    if (!popover_)
         return;
-    if (m_popover->kind() == PopoverWindow::Kind::popup)
-        m_popover->close();
+    if (popover_->kind() == PopoverWindow::Kind::popup)
+        popover_->close();
     else
-        m_popover->hide();
+        popover_->hide();
 }
 
 void StatusItem::dismissPopup()
 {
-    if (m_popover && m_popover->kind() == PopoverWindow::Kind::popup)
-        m_popover->close();
+    if (popover_ && popover_->kind() == PopoverWindow::Kind::popup)
+        popover_->close();
 }
 
 PopoverWindow* StatusItem::buildPopover(PopoverWindow::Kind kind)
 {
-    auto* window = new PopoverWindow(kind, m_popoverParts.makeContent, m_popoverParts.whileShown);
-    window->setWindowIcon(m_icon);
+    auto* window = new PopoverWindow(kind, popoverParts_.makeContent, popoverParts_.whileShown);
+    window->setWindowIcon(icon_);
     if (kind == PopoverWindow::Kind::window)
-        window->onCloseRequested = m_popoverParts.onWindowCloseRequested;
+        window->onCloseRequested = popoverParts_.onWindowCloseRequested;
     else
         connect(window, &PopoverWindow::hidden, this, [this, window] {
             // A closed popup deletes itself; the next click builds a new one.
-            if (m_popover == window)
-                m_popover = nullptr;
+            if (popover_ == window)
+                popover_ = nullptr;
             window->deleteLater();
-            m_sincePopupClosed.start();
+            sincePopupClosed_.start();
         });
-    m_popover = window;
+    popover_ = window;
     return window;
 }
 
 QRect StatusItem::trayGeometry() const
 {
-    return m_tray ? m_tray->geometry() : QRect();
+    return tray_ ? tray_->geometry() : QRect();
 }
 
 void StatusItem::refreshLabel()
 {
-    const MenuBarStatus status = m_viewModel.menuBarStatus();
-    if (m_shownStatus == status)
+    const MenuBarStatus status = viewModel_.menuBarStatus();
+    if (shownStatus_ == status)
         return;
-    m_shownStatus = status;
-    const Label label = m_renderLabel(status);
-    ++m_labelRenders;
-    m_icon = label.icon;
-    m_toolTip = label.spokenLabel;
-    if (m_tray) {
-        m_tray->setIcon(m_icon);
-        m_tray->setToolTip(m_toolTip);
+    shownStatus_ = status;
+    const Label label = renderLabel_(status);
+    ++labelRenders_;
+    icon_ = label.icon;
+    toolTip_ = label.spokenLabel;
+    if (tray_) {
+        tray_->setIcon(icon_);
+        tray_->setToolTip(toolTip_);
     }
-    if (m_popover)
-        m_popover->setWindowIcon(m_icon);
+    if (popover_)
+        popover_->setWindowIcon(icon_);
 }
 
 } // namespace corvane

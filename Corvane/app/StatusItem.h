@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PopoverWindow.h"
+#include "app/PopoverWindow.h"
 #include "state/MenuBarStatus.h"
 
 #include <QElapsedTimer>
@@ -49,7 +49,7 @@ public:
     // A tray where the desktop has one, else the window.
     static Presentation presentationForThisDesktop();
 
-    Presentation presentation() const { return m_presentation; }
+    Presentation presentation() const { return presentation_; }
     // Shows the tray icon, or opens the window.
     void show();
     // A click on the tray icon: opens the popover, or closes it when it is open.
@@ -59,32 +59,32 @@ public:
     // Closes a popup (a modal dialog is about to open); leaves the normal window open.
     void dismissPopup();
     // The tray icon; null in the window presentation.
-    QSystemTrayIcon* trayIcon() const { return m_tray.get(); }
+    QSystemTrayIcon* trayIcon() const { return tray_.get(); }
     // The popover while it exists (closed popups are gone).
-    PopoverWindow* popover() const { return m_popover; }
+    PopoverWindow* popover() const { return popover_; }
 
-    QIcon icon() const { return m_icon; }
-    QString toolTip() const { return m_toolTip; }
+    QIcon icon() const { return icon_; }
+    QString toolTip() const { return toolTip_; }
     // How many times the label was drawn.
-    int labelRenderCount() const { return m_labelRenders; }
+    int labelRenderCount() const { return labelRenders_; }
 
 private:
     void refreshLabel();
     PopoverWindow* buildPopover(PopoverWindow::Kind kind);
     QRect trayGeometry() const;
 
-    PopoverViewModel& m_viewModel;
-    Presentation m_presentation;
-    LabelRenderer m_renderLabel;
-    Popover m_popoverParts;
-    std::unique_ptr<QSystemTrayIcon> m_tray;
-    QPointer<PopoverWindow> m_popover;
+    PopoverViewModel& viewModel_;
+    Presentation presentation_;
+    LabelRenderer renderLabel_;
+    Popover popoverParts_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    QPointer<PopoverWindow> popover_;
     // When the popup last closed: the press outside that closed it may be the click on the icon.
-    QElapsedTimer m_sincePopupClosed;
-    std::optional<MenuBarStatus> m_shownStatus;
-    QIcon m_icon;
-    QString m_toolTip;
-    int m_labelRenders = 0;
+    QElapsedTimer sincePopupClosed_;
+    std::optional<MenuBarStatus> shownStatus_;
+    QIcon icon_;
+    QString toolTip_;
+    int labelRenders_ = 0;
 };
 
 } // namespace corvane

@@ -1,12 +1,12 @@
 // Corvane: the tray application that watches and looks after this machine's self-hosted GitHub
 // Actions runners.
-#include "ApplicationIdentity.h"
-#include "CorvaneApp.h"
-#include "DesktopAppearance.h"
-#include "LaunchModes.h"
-#include "PopoverContent.h"
-#include "RenderLog.h"
-#include "StartupHooks.h"
+#include "app/ApplicationIdentity.h"
+#include "app/CorvaneApp.h"
+#include "app/DesktopAppearance.h"
+#include "app/PopoverContent.h"
+#include "app/RenderLog.h"
+#include "app/StartupHooks.h"
+#include "shell/LaunchModes.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -18,7 +18,7 @@ CoordinatorCollaborators withDefaults(CoordinatorCollaborators collaborators)
     if (!collaborators.serviceManager) {
         std::shared_ptr<const ProcessTableReading> processTable = collaborators.processTable;
         collaborators.serviceManager = std::make_shared<const LaunchdServiceManager>(
-            collaborators.launchAgentsDirectory, collaborators.homeDirectory, collaborators.launchctlURL,
+            collaborators.launchAgentsDirectory, collaborators.discoversLaunchAgents, collaborators.launchctlURL,
             [processTable] { return processTable->currentUserID(); });
     }
     if (!collaborators.sleep)

@@ -37,14 +37,15 @@ struct CoordinatorCollaborators {
     std::shared_ptr<CommandRunning> commandRunner;
     std::shared_ptr<const FileRemoving> fileRemover;
 
-    // The machine's service manager. When empty, launchd's over the three fields below.
+    // The machine's service manager. When empty, launchd's over the launch-agents folder, whether
+    // runners are looked for there, and launchctl.
     std::shared_ptr<const ServiceManager> serviceManager;
-    // The per-user launch-agents folder; without it launch agents are not looked for and plists
-    // are looked up under homeDirectory + "Library/LaunchAgents".
-    std::optional<std::filesystem::path> launchAgentsDirectory;
+    // The per-user launch-agents folder, where launchd's plists are.
+    std::filesystem::path launchAgentsDirectory;
+    bool discoversLaunchAgents = true;
     std::filesystem::path homeDirectory;
-    // launchd's program ("/bin/launchctl" unless the application is told otherwise).
-    std::filesystem::path launchctlURL = "/bin/launchctl";
+    // launchd's program (where the shell's platform paths say it is).
+    std::filesystem::path launchctlURL;
 
     // The words of the texts that name the platform ("this Mac", gh's install command, ...).
     PlatformTexts platformTexts;

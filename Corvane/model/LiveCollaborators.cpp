@@ -20,7 +20,7 @@ CoordinatorCollaborators liveCollaborators(const LivePlaces& places, std::shared
     c.diskMeasurer = makeDiskUsageMeasurer(fileReader);
     c.fileReader = fileReader;
     c.processTable = processTable;
-    c.gitHubClient = std::make_shared<LiveGitHubClient>(commandRunner, fileReader, places.ghOverride);
+    c.gitHubClient = std::make_shared<LiveGitHubClient>(commandRunner, fileReader, places.gh);
     c.commandRunner = commandRunner;
     c.fileRemover = std::make_shared<const LiveFileRemover>();
     c.launchAgentsDirectory = places.launchAgentsDirectory;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "github/GhLocations.h"
 #include "model/CoordinatorCollaborators.h"
 #include "services/SystemdServiceManager.h"
 
@@ -12,9 +13,9 @@ namespace corvane {
 // Where the live services find the machine's folders and programs (the shell's platform paths).
 struct LivePlaces {
     std::filesystem::path homeDirectory;
-    std::optional<std::filesystem::path> launchAgentsDirectory;
-    std::filesystem::path launchctlURL = "/bin/launchctl";
-    std::optional<std::filesystem::path> ghOverride; // see LiveGitHubClient
+    std::filesystem::path launchAgentsDirectory;
+    std::filesystem::path launchctlURL;
+    GitHubCLI::GhLocations gh;
     // Present when systemd runs the runner services; launchd's over the fields above otherwise.
     std::optional<SystemdPlaces> systemd;
 };

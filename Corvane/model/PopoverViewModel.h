@@ -24,6 +24,9 @@
 #include <vector>
 
 namespace corvane {
+namespace flows {
+struct GitHubPassReporting;
+}
 
 struct DiskMeasurementRequest;
 class ProcessIndex;
@@ -189,14 +192,13 @@ private:
     std::optional<Date> offlineSinceForRebuild(const std::string& id, const LocalRunnerState& state);
 
     // GitHub pass
-    struct RepositoryAnswer;
-    void applyGitHubAnswers(const std::vector<RepositoryAnswer>& answers);
     void publishMergedGitHubCaches(Date at);
     // A job the light refresh sees start gets its title at once: one jobs request for each
     // repository with a busy runner whose job GitHub was not asked about yet.
     QCoro::Task<> askTitlesOfNewJobs();
-    void noteTitlesAsked(const RepoSlug& repository);
-    void takeJobTitles(const RepoSlug& repository, const std::map<std::int64_t, std::string>& titles);
+    // What the GitHub flows tell the coordinator while they run: right before a repository's jobs
+    // are asked for, its busy runners' jobs count as asked about; once it is gone, they stop.
+    flows::GitHubPassReporting gitHubPassReporting();
 
     // User actions
     void finishAction();

@@ -1,7 +1,7 @@
-#include "AttentionNotifier.h"
+#include "notify/AttentionNotifier.h"
 
-#include "FreedesktopNotifications.h"
 #include "model/PopoverViewModel.h"
+#include "notify/FreedesktopNotifications.h"
 
 namespace corvane {
 namespace {
@@ -20,23 +20,23 @@ AttentionEvents::GitHubCheck gitHubCheckOf(const PopoverViewModel::GitHubCheckSt
 AttentionNotifier::AttentionNotifier(PopoverViewModel& viewModel, std::function<bool()> enabled,
                                      FreedesktopNotifications* desktop, TrayMessage trayMessage, QObject* parent)
     : QObject(parent)
-    , m_viewModel(viewModel)
-    , m_enabled(std::move(enabled))
-    , m_desktop(desktop)
-    , m_trayMessage(std::move(trayMessage))
+    , viewModel_(viewModel)
+    , enabled_(std::move(enabled))
+    , desktop_(desktop)
+    , trayMessage_(std::move(trayMessage))
 {
-    connect(&m_viewModel, &PopoverViewModel::fullRefreshFinished, this, &AttentionNotifier::evaluate);
-    if (m_desktop)
-        connect(m_desktop, &FreedesktopNotifications::invoked, this, &AttentionNotifier::activated);
+    connect(&viewModel_, &PopoverViewModel::fullRefreshFinished, this, &AttentionNotifier::evaluate);
+    if (desktop_)
+        connect(desktop_, &FreedesktopNotifications::invoked, this, &AttentionNotifier::activated);
 }
 
 void AttentionNotifier::evaluate()
 {
-    const AttentionEvents::Input input{m_viewModel.runners(), gitHubCheckOf(m_viewModel.gitHubCheckStatus()),
-                                       m_viewModel.now(), m_viewModel.stuckThresholdHours()};
-    AttentionEvents::Step step = AttentionEvents::next(m_memory, input);
-    m_memory = std::move(step.memory);
-    if (m_enabled && !m_enabled())
+    const AttentionEvents::Input input{viewModel_.runners(), gitHubCheckOf(viewModel_.gitHubCheckStatus()),
+                                       viewModel_.now(), viewModel_.stuckThresholdHours()};
+    AttentionEvents::Step step = AttentionEvents::next(memory_, input);
+    memory_ = std::move(step.memory);
+    if (enabled_ && !enabled_())
         return;
     for (const AttentionNotice& notice : step.notices)
         send(notice);
@@ -44,20 +44,20 @@ void AttentionNotifier::evaluate()
 
 void AttentionNotifier::send(const AttentionNotice& notice)
 {
-    if (m_desktop && m_desktop->isAvailable()) {
-        m_desktop->notify(notice);
+    if (desktop_ && desktop_->isAvailable()) {
+        desktop_->notify(notice);
         return;
     }
-    if (!m_trayMessage)
+    if (!trayMessage_)
         return;
-    m_lastTrayNotice = notice;
-    m_trayMessage(QString::fromStdString(notice.summary), QString::fromStdString(notice.body));
+    lastTrayNotice_ = notice;
+    trayMessage_(QString::fromStdString(notice.summary), QString::fromStdString(notice.body));
 }
 
 void AttentionNotifier::trayMessageClicked()
 {
-    if (m_lastTrayNotice)
-        emit activated(*m_lastTrayNotice, false);
+    if (lastTrayNotice_)
+        emit activated(*lastTrayNotice_, false);
 }
 
 } // namespace corvane

@@ -40,12 +40,12 @@ signals:
 private:
     void send(const AttentionNotice& notice);
 
-    PopoverViewModel& m_viewModel;
-    std::function<bool()> m_enabled;
-    QPointer<FreedesktopNotifications> m_desktop;
-    TrayMessage m_trayMessage;
-    AttentionEvents::Memory m_memory;
-    std::optional<AttentionNotice> m_lastTrayNotice;
+    PopoverViewModel& viewModel_;
+    std::function<bool()> enabled_;
+    QPointer<FreedesktopNotifications> desktop_;
+    TrayMessage trayMessage_;
+    AttentionEvents::Memory memory_;
+    std::optional<AttentionNotice> lastTrayNotice_;
 };
 
 } // namespace corvane

@@ -1,4 +1,4 @@
-#include "FreedesktopNotifications.h"
+#include "notify/FreedesktopNotifications.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
@@ -43,18 +43,18 @@ QDBusMessage notifyMessage(const AttentionNotice& notice)
 
 FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, QObject* parent)
     : QObject(parent)
-    , m_bus(std::move(bus))
+    , bus_(std::move(bus))
 {
-    m_bus.connect(serviceName, objectPath, interfaceName, QStringLiteral("ActionInvoked"), this,
+    bus_.connect(serviceName, objectPath, interfaceName, QStringLiteral("ActionInvoked"), this,
                   SLOT(onActionInvoked(uint, QString)));
-    m_bus.connect(serviceName, objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
+    bus_.connect(serviceName, objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
                   SLOT(onNotificationClosed(uint, uint)));
 }
 
 bool FreedesktopNotifications::isAvailable() const
 {
-    QDBusConnectionInterface* bus = m_bus.interface();
-    if (!m_bus.isConnected() || !bus)
+    QDBusConnectionInterface* bus = bus_.interface();
+    if (!bus_.isConnected() || !bus)
         return false;
     if (bus->isServiceRegistered(QString::fromLatin1(serviceName)).value())
         return true;
@@ -63,7 +63,7 @@ bool FreedesktopNotifications::isAvailable() const
 
 void FreedesktopNotifications::notify(const AttentionNotice& notice)
 {
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(notifyMessage(notice)), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(notifyMessage(notice)), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, notice](QDBusPendingCallWatcher* finished) { remember(finished, notice); });
 }
@@ -72,14 +72,14 @@ void FreedesktopNotifications::remember(QDBusPendingCallWatcher* watcher, const 
 {
     QDBusPendingReply<uint> reply = *watcher;
     if (!reply.isError())
-        m_shown[reply.value()] = notice;
+        shown_[reply.value()] = notice;
     watcher->deleteLater();
 }
 
 void FreedesktopNotifications::onActionInvoked(uint id, const QString& actionKey)
 {
-    auto shown = m_shown.find(id);
-    if (shown == m_shown.end())
+    auto shown = shown_.find(id);
+    if (shown == shown_.end())
         return; // another application's notification
     const AttentionNotice notice = shown->second;
     emit invoked(notice, actionKey != QLatin1String(defaultActionKey));
@@ -87,7 +87,7 @@ void FreedesktopNotifications::onActionInvoked(uint id, const QString& actionKey
 
 void FreedesktopNotifications::onNotificationClosed(uint id, uint)
 {
-    m_shown.erase(id);
+    shown_.erase(id);
 }
 
 } // namespace corvane

@@ -41,9 +41,9 @@ private slots:
 private:
     void remember(QDBusPendingCallWatcher* watcher, const AttentionNotice& notice);
 
-    QDBusConnection m_bus;
+    QDBusConnection bus_;
     // The notices the service still shows, by the id it gave them.
-    std::map<uint, AttentionNotice> m_shown;
+    std::map<uint, AttentionNotice> shown_;
 };
 
 } // namespace corvane

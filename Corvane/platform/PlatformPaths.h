@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -16,7 +17,8 @@ namespace corvane {
 enum class ServiceManagerKind { launchd, systemd };
 
 // The one place that says where the machine's programs and folders are, and which service manager
-// runs the runners. The defaults are the platform's own; CORVANE_LAUNCHCTL and CORVANE_GH redirect
+// runs the runners. The defaults are the platform's own (what differs between Linux and macOS is in
+// PlatformPaths_linux.cpp and PlatformPaths_macos.cpp); CORVANE_LAUNCHCTL and CORVANE_GH redirect
 // them to stand-ins.
 class PlatformPaths {
 public:
@@ -46,6 +48,9 @@ public:
     // The gh program to use instead of searching, present whenever CORVANE_GH is set (even empty).
     // An override that names no file means gh is not installed; the search is then not made.
     std::optional<std::filesystem::path> ghOverride() const;
+    // Where gh is looked for without an override, in order: Homebrew's places, and on Linux the
+    // distribution's package after them. The user's search path is never consulted.
+    std::vector<std::filesystem::path> ghSearchPlaces() const;
 
     // $HOME, standardised; the user database's home folder when HOME is unset or empty.
     std::filesystem::path homeDirectory() const;
@@ -59,8 +64,8 @@ public:
     std::filesystem::path diskUsageCacheFile() const;
 
 private:
-    QProcessEnvironment m_environment;
-    std::function<bool(const std::filesystem::path&)> m_pathExists;
+    QProcessEnvironment environment_;
+    std::function<bool(const std::filesystem::path&)> pathExists_;
 };
 
 } // namespace corvane

@@ -6,11 +6,11 @@
 
 namespace corvane {
 
-LaunchdServiceManager::LaunchdServiceManager(std::optional<std::filesystem::path> launchAgentsDirectory,
-                                             std::filesystem::path homeDirectory, std::filesystem::path launchctlURL,
+LaunchdServiceManager::LaunchdServiceManager(std::filesystem::path launchAgentsDirectory, bool discoversLaunchAgents,
+                                             std::filesystem::path launchctlURL,
                                              std::function<std::uint32_t()> currentUserID)
-    : source_(launchAgentsDirectory),
-      plistFolder_(launchAgentsDirectory ? *launchAgentsDirectory : homeDirectory / "Library" / "LaunchAgents"),
+    : source_(discoversLaunchAgents ? std::optional(launchAgentsDirectory) : std::nullopt),
+      plistFolder_(std::move(launchAgentsDirectory)),
       launchctlURL_(std::move(launchctlURL)), currentUserID_(std::move(currentUserID))
 {
 }

@@ -12,11 +12,10 @@ namespace corvane {
 // domain, and svc.sh for the uninstall. Nothing of it needs an administrator.
 class LaunchdServiceManager : public ServiceManager {
 public:
-    // `launchAgentsDirectory` absent: launch agents are not looked for and plists are looked up
-    // under `homeDirectory` + "Library/LaunchAgents". `currentUserID` is asked at every use.
-    LaunchdServiceManager(std::optional<std::filesystem::path> launchAgentsDirectory,
-                          std::filesystem::path homeDirectory, std::filesystem::path launchctlURL,
-                          std::function<std::uint32_t()> currentUserID);
+    // The plists are in `launchAgentsDirectory`; runners are looked for among them only when
+    // `discoversLaunchAgents`. `currentUserID` is asked at every use.
+    LaunchdServiceManager(std::filesystem::path launchAgentsDirectory, bool discoversLaunchAgents,
+                          std::filesystem::path launchctlURL, std::function<std::uint32_t()> currentUserID);
 
     const ServiceDefinitionSource& definitions() const override { return source_; }
     ServiceDefinition definitionNamed(const std::string& label) const override;

@@ -17,7 +17,7 @@ using Tools = LiveGitHubClient::Tools;
 
 std::optional<std::filesystem::path> locateGh(const Tools& tools)
 {
-    return GitHubCLI::locateExecutable(*tools.fileReader, tools.ghOverride);
+    return GitHubCLI::locateExecutable(*tools.fileReader, tools.gh);
 }
 
 // gh's standard error as text, or empty text when it is not valid UTF-8.
@@ -213,8 +213,8 @@ QCoro::Task<JobTitles> jobTitlesWith(Tools tools, RepoSlug repo)
 
 LiveGitHubClient::LiveGitHubClient(std::shared_ptr<CommandRunning> commandRunner,
                                    std::shared_ptr<const FileSystemReader> fileReader,
-                                   std::optional<std::filesystem::path> ghOverride)
-    : tools_{std::move(commandRunner), std::move(fileReader), std::move(ghOverride)}
+                                   GitHubCLI::GhLocations gh)
+    : tools_{std::move(commandRunner), std::move(fileReader), std::move(gh)}
 {
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filesystem/FileSystemReader.h"
+#include "github/GhLocations.h"
 #include "services/CommandRunning.h"
 #include "services/GitHubClientProtocol.h"
 
@@ -15,10 +16,9 @@ namespace corvane {
 // what it needs, so it may outlive this object and any number may run at once.
 class LiveGitHubClient : public GitHubClientProtocol {
 public:
-    // `ghOverride`: the gh program to use instead of searching (tests, the demo); when it names
-    // no file, gh counts as not installed.
+    // `gh`: where gh is looked for; an override program that names no file means gh is not installed.
     LiveGitHubClient(std::shared_ptr<CommandRunning> commandRunner, std::shared_ptr<const FileSystemReader> fileReader,
-                     std::optional<std::filesystem::path> ghOverride = std::nullopt);
+                     GitHubCLI::GhLocations gh);
 
     QCoro::Task<std::optional<GitHubError>> authStatus(std::string host) override;
     QCoro::Task<GitHubResult<std::vector<GitHubRunner>>> listRunners(RepoSlug repo) override;
@@ -33,7 +33,7 @@ public:
     struct Tools {
         std::shared_ptr<CommandRunning> commandRunner;
         std::shared_ptr<const FileSystemReader> fileReader;
-        std::optional<std::filesystem::path> ghOverride;
+        GitHubCLI::GhLocations gh;
     };
 
 private:

@@ -1,9 +1,9 @@
-#include "AppCollaborators.h"
+#include "shell/AppCollaborators.h"
 
-#include "PlatformPaths.h"
-#include "SettingsStore.h"
 #include "model/LiveCollaborators.h"
+#include "platform/PlatformPaths.h"
 #include "services/DiskUsageCacheStore.h"
+#include "shell/SettingsStore.h"
 
 #include <utility>
 
@@ -20,6 +20,17 @@ std::optional<SystemdPlaces> systemdPlaces(const PlatformPaths& paths)
 
 } // namespace
 
+LivePlaces livePlaces(const PlatformPaths& paths)
+{
+    return LivePlaces{
+        .homeDirectory = paths.homeDirectory(),
+        .launchAgentsDirectory = paths.launchAgentsDirectory(),
+        .launchctlURL = paths.launchctlProgram(),
+        .gh = {paths.ghSearchPlaces(), paths.ghOverride()},
+        .systemd = systemdPlaces(paths),
+    };
+}
+
 void readProvidersFromSettings(CoordinatorCollaborators& collaborators, std::shared_ptr<const SettingsStore> settings)
 {
     collaborators.userAddedRootsProvider = [settings] { return settings->userAddedRootURLs(); };
@@ -29,13 +40,7 @@ void readProvidersFromSettings(CoordinatorCollaborators& collaborators, std::sha
 CoordinatorCollaborators applicationCollaborators(const PlatformPaths& paths,
                                                   std::shared_ptr<const SettingsStore> settings)
 {
-    CoordinatorCollaborators collaborators = liveCollaborators(LivePlaces{
-        .homeDirectory = paths.homeDirectory(),
-        .launchAgentsDirectory = paths.launchAgentsDirectory(),
-        .launchctlURL = paths.launchctlProgram(),
-        .ghOverride = paths.ghOverride(),
-        .systemd = systemdPlaces(paths),
-    });
+    CoordinatorCollaborators collaborators = liveCollaborators(livePlaces(paths));
     collaborators.platformTexts = paths.platformTexts();
     collaborators.diskUsageStore = std::make_shared<const DiskUsageCacheStore>(paths.diskUsageCacheFile());
     readProvidersFromSettings(collaborators, std::move(settings));

@@ -8,6 +8,11 @@ namespace corvane {
 
 class PlatformPaths;
 class SettingsStore;
+struct LivePlaces;
+
+// Where the live services find the machine's folders and programs: all from the platform paths
+// (systemd's places only where systemd runs the runners).
+LivePlaces livePlaces(const PlatformPaths& paths);
 
 // Sets the providers of the added folders and of the stuck threshold to read `settings` at every
 // call; they keep `settings` alive.

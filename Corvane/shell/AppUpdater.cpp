@@ -1,4 +1,4 @@
-#include "AppUpdater.h"
+#include "shell/AppUpdater.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -17,20 +17,20 @@ QCoro::Task<> sleepOnTimer(std::chrono::milliseconds interval)
 
 AppUpdater::AppUpdater(std::function<bool()> isBusy, std::unique_ptr<UpdateFramework> controller, Sleep sleep,
                        std::chrono::milliseconds pollInterval)
-    : m_isBusy(std::move(isBusy))
-    , m_sleep(sleep ? std::move(sleep) : Sleep(sleepOnTimer))
-    , m_pollInterval(pollInterval)
-    , m_controller(std::move(controller))
+    : isBusy_(std::move(isBusy))
+    , sleep_(sleep ? std::move(sleep) : Sleep(sleepOnTimer))
+    , pollInterval_(pollInterval)
+    , controller_(std::move(controller))
 {
-    if (m_controller)
-        m_controller->start(*this);
+    if (controller_)
+        controller_->start(*this);
 }
 
 AppUpdater::~AppUpdater() = default;
 
 bool AppUpdater::shouldPostponeRelaunch(std::function<void()> install)
 {
-    if (!m_isBusy())
+    if (!isBusy_())
         return false;
     installWhenIdle(QPointer<AppUpdater>(this), std::move(install));
     return true;
@@ -39,13 +39,13 @@ bool AppUpdater::shouldPostponeRelaunch(std::function<void()> install)
 QCoro::Task<> AppUpdater::installWhenIdle(QPointer<AppUpdater> updater, std::function<void()> install)
 {
     // Everything the wait needs after a suspension is copied here: the updater may be gone then.
-    const Sleep sleep = updater->m_sleep;
-    const std::chrono::milliseconds interval = updater->m_pollInterval;
+    const Sleep sleep = updater->sleep_;
+    const std::chrono::milliseconds interval = updater->pollInterval_;
     do {
         co_await sleep(interval);
         if (!updater)
             co_return;
-    } while (updater->m_isBusy());
+    } while (updater->isBusy_());
     install();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UpdateFramework.h"
+#include "shell/UpdateFramework.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -27,17 +27,17 @@ public:
                std::chrono::milliseconds pollInterval = defaultPollInterval);
     ~AppUpdater() override;
 
-    bool hasController() const { return m_controller != nullptr; }
+    bool hasController() const { return controller_ != nullptr; }
 
     bool shouldPostponeRelaunch(std::function<void()> install) override;
 
 private:
     static QCoro::Task<> installWhenIdle(QPointer<AppUpdater> updater, std::function<void()> install);
 
-    std::function<bool()> m_isBusy;
-    Sleep m_sleep;
-    std::chrono::milliseconds m_pollInterval;
-    std::unique_ptr<UpdateFramework> m_controller;
+    std::function<bool()> isBusy_;
+    Sleep sleep_;
+    std::chrono::milliseconds pollInterval_;
+    std::unique_ptr<UpdateFramework> controller_;
 };
 
 } // namespace corvane

@@ -1,4 +1,4 @@
-#include "XdgAutostartLoginItem.h"
+#include "shell/XdgAutostartLoginItem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,8 +46,8 @@ QString escapedStringValue(const QString& value)
 } // namespace
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(QString entryPath, QString executablePath)
-    : m_entryPath(std::move(entryPath))
-    , m_executablePath(std::move(executablePath))
+    : entryPath_(std::move(entryPath))
+    , executablePath_(std::move(executablePath))
 {
 }
 
@@ -72,18 +72,18 @@ QString XdgAutostartLoginItem::entryText(const QString& executablePath)
 
 void XdgAutostartLoginItem::registerItem()
 {
-    if (m_executablePath.isEmpty() || !QDir().mkpath(QFileInfo(m_entryPath).path()))
+    if (executablePath_.isEmpty() || !QDir().mkpath(QFileInfo(entryPath_).path()))
         return;
-    QSaveFile entry(m_entryPath);
+    QSaveFile entry(entryPath_);
     if (!entry.open(QIODevice::WriteOnly))
         return;
-    entry.write(entryText(m_executablePath).toUtf8());
+    entry.write(entryText(executablePath_).toUtf8());
     entry.commit();
 }
 
 void XdgAutostartLoginItem::unregisterItem()
 {
-    QFile::remove(m_entryPath);
+    QFile::remove(entryPath_);
 }
 
 std::unique_ptr<LoginItem> makePlatformLoginItem()

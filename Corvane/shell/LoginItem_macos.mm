@@ -1,4 +1,4 @@
-#include "LoginItem.h"
+#include "shell/LoginItem.h"
 
 #import <ServiceManagement/ServiceManagement.h>
 

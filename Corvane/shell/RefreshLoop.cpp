@@ -1,4 +1,4 @@
-#include "RefreshLoop.h"
+#include "shell/RefreshLoop.h"
 
 #include "model/PopoverViewModel.h"
 
@@ -23,12 +23,12 @@ RefreshLoop::Refresh RefreshLoop::Schedule::refreshForTick(int tick) const
 
 RefreshLoop::RefreshLoop(PopoverViewModel& viewModel, Schedule schedule, Sleep sleep, QObject* parent)
     : QObject(parent)
-    , m_viewModel(&viewModel)
-    , m_schedule(schedule)
-    , m_sleep(std::move(sleep))
+    , viewModel_(&viewModel)
+    , schedule_(schedule)
+    , sleep_(std::move(sleep))
 {
-    if (!m_sleep)
-        m_sleep = [self = QPointer<RefreshLoop>(this)](std::chrono::milliseconds interval) {
+    if (!sleep_)
+        sleep_ = [self = QPointer<RefreshLoop>(this)](std::chrono::milliseconds interval) {
             return pauseOnTimer(self, interval);
         };
 }
@@ -40,17 +40,17 @@ RefreshLoop::~RefreshLoop()
 
 void RefreshLoop::start(std::shared_ptr<const void> keepWhileRunning)
 {
-    if (m_started || m_stopped)
+    if (started_ || stopped_)
         return;
-    m_started = true;
-    run(QPointer<RefreshLoop>(this), m_viewModel, m_schedule, m_sleep, std::move(keepWhileRunning));
+    started_ = true;
+    run(QPointer<RefreshLoop>(this), viewModel_, schedule_, sleep_, std::move(keepWhileRunning));
 }
 
 void RefreshLoop::stop()
 {
-    if (m_stopped)
+    if (stopped_)
         return;
-    m_stopped = true;
+    stopped_ = true;
     emit stopping();
 }
 

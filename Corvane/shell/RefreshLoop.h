@@ -45,8 +45,8 @@ public:
     // when that is after this object is gone, so the owner can wait for it before exiting.
     void start(std::shared_ptr<const void> keepWhileRunning = {});
     void stop();
-    bool isStarted() const { return m_started; }
-    const Schedule& schedule() const { return m_schedule; }
+    bool isStarted() const { return started_; }
+    const Schedule& schedule() const { return schedule_; }
 
 signals:
     // After each refresh the loop ran, in order; the first is always full.
@@ -58,13 +58,13 @@ private:
     static QCoro::Task<> run(QPointer<RefreshLoop> self, QPointer<PopoverViewModel> viewModel, Schedule schedule,
                              Sleep sleep, std::shared_ptr<const void> keepWhileRunning);
     static QCoro::Task<> pauseOnTimer(QPointer<RefreshLoop> loop, std::chrono::milliseconds interval);
-    bool isRunning() const { return !m_stopped; }
+    bool isRunning() const { return !stopped_; }
 
-    QPointer<PopoverViewModel> m_viewModel;
-    Schedule m_schedule;
-    Sleep m_sleep;
-    bool m_started = false;
-    bool m_stopped = false;
+    QPointer<PopoverViewModel> viewModel_;
+    Schedule schedule_;
+    Sleep sleep_;
+    bool started_ = false;
+    bool stopped_ = false;
 };
 
 } // namespace corvane

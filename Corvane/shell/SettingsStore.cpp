@@ -1,4 +1,4 @@
-#include "SettingsStore.h"
+#include "shell/SettingsStore.h"
 
 #include "filesystem/Paths.h"
 
@@ -60,7 +60,7 @@ SettingsStore::SettingsStore(const QString& iniFilePath)
 }
 
 SettingsStore::SettingsStore(std::unique_ptr<QSettings> settings)
-    : m_settings(std::move(settings))
+    : settings_(std::move(settings))
 {
 }
 
@@ -68,9 +68,9 @@ SettingsStore::~SettingsStore() = default;
 
 std::vector<std::filesystem::path> SettingsStore::userAddedRootURLs() const
 {
-    m_settings->sync();
+    settings_->sync();
     std::vector<std::filesystem::path> urls;
-    for (const QString& path : stringList(m_settings->value(userAddedRootPathsKey)).value_or(QStringList{}))
+    for (const QString& path : stringList(settings_->value(userAddedRootPathsKey)).value_or(QStringList{}))
         urls.emplace_back(QFile::encodeName(path).toStdString());
     return urls;
 }
@@ -89,34 +89,34 @@ void SettingsStore::addUserAddedRoot(const std::filesystem::path& url)
     QVariantList paths;
     for (const std::filesystem::path& entry : urls)
         paths.append(QFile::decodeName(entry.c_str()));
-    m_settings->setValue(userAddedRootPathsKey, paths);
-    m_settings->sync();
+    settings_->setValue(userAddedRootPathsKey, paths);
+    settings_->sync();
 }
 
 double SettingsStore::stuckThresholdHours() const
 {
-    m_settings->sync();
+    settings_->sync();
     bool isNumber = false;
-    const double hours = m_settings->value(stuckThresholdHoursKey).toDouble(&isNumber);
+    const double hours = settings_->value(stuckThresholdHoursKey).toDouble(&isNumber);
     return isNumber && hours > 0 ? hours : defaultStuckThresholdHours;
 }
 
 bool SettingsStore::hasCompletedWelcome() const
 {
-    m_settings->sync();
-    return m_settings->value(hasCompletedWelcomeKey, false).toBool();
+    settings_->sync();
+    return settings_->value(hasCompletedWelcomeKey, false).toBool();
 }
 
 void SettingsStore::setHasCompletedWelcome(bool completed)
 {
-    m_settings->setValue(hasCompletedWelcomeKey, completed);
-    m_settings->sync();
+    settings_->setValue(hasCompletedWelcomeKey, completed);
+    settings_->sync();
 }
 
 bool SettingsStore::notificationsEnabled() const
 {
-    m_settings->sync();
-    return m_settings->value(notificationsKey, true).toBool();
+    settings_->sync();
+    return settings_->value(notificationsKey, true).toBool();
 }
 
 } // namespace corvane

@@ -44,7 +44,7 @@ public:
     bool notificationsEnabled() const;
 
 private:
-    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<QSettings> settings_;
 };
 
 } // namespace corvane

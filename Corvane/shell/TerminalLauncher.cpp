@@ -1,6 +1,6 @@
-#include "TerminalLauncher.h"
+#include "shell/TerminalLauncher.h"
 
-#include "PlatformPaths.h"
+#include "platform/PlatformPaths.h"
 
 #include <QFile>
 #include <QProcess>
@@ -27,9 +27,9 @@ bool startDetached(const TerminalCommand& command, const QString& workingDirecto
 } // namespace
 
 TerminalLauncher::TerminalLauncher(QProcessEnvironment environment, ExecutableLookup lookup, DetachedStart start)
-    : m_environment(std::move(environment))
-    , m_lookup(lookup ? std::move(lookup) : pathLookup(m_environment))
-    , m_start(start ? std::move(start) : DetachedStart(startDetached))
+    : environment_(std::move(environment))
+    , lookup_(lookup ? std::move(lookup) : pathLookup(environment_))
+    , start_(start ? std::move(start) : DetachedStart(startDetached))
 {
 }
 
@@ -38,8 +38,8 @@ void TerminalLauncher::openTerminal() const
     const std::optional<TerminalCommand> command = terminalCommand();
     if (!command)
         return;
-    const QString home = QFile::decodeName(PlatformPaths(m_environment).homeDirectory().c_str());
-    m_start(*command, home);
+    const QString home = QFile::decodeName(PlatformPaths(environment_).homeDirectory().c_str());
+    start_(*command, home);
 }
 
 } // namespace corvane

@@ -36,9 +36,9 @@ public:
     void openTerminal() const;
 
 private:
-    QProcessEnvironment m_environment;
-    ExecutableLookup m_lookup;
-    DetachedStart m_start;
+    QProcessEnvironment environment_;
+    ExecutableLookup lookup_;
+    DetachedStart start_;
 };
 
 } // namespace corvane

@@ -1,4 +1,4 @@
-#include "TerminalLauncher.h"
+#include "shell/TerminalLauncher.h"
 
 namespace corvane {
 
@@ -8,11 +8,11 @@ std::optional<TerminalCommand> TerminalLauncher::terminalCommand() const
 {
     QStringList candidates{QStringLiteral("x-terminal-emulator"), QStringLiteral("xdg-terminal-exec"),
                            QStringLiteral("gnome-terminal"), QStringLiteral("konsole"), QStringLiteral("xterm")};
-    const QString preferred = m_environment.value(QStringLiteral("TERMINAL"));
+    const QString preferred = environment_.value(QStringLiteral("TERMINAL"));
     if (!preferred.isEmpty())
         candidates.prepend(preferred);
     for (const QString& candidate : candidates) {
-        const QString program = m_lookup(candidate);
+        const QString program = lookup_(candidate);
         if (!program.isEmpty())
             return TerminalCommand{program, {}};
     }

@@ -1,4 +1,4 @@
-#include "TerminalLauncher.h"
+#include "shell/TerminalLauncher.h"
 
 namespace corvane {
 

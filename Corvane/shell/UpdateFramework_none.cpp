@@ -1,4 +1,4 @@
-#include "UpdateFramework.h"
+#include "shell/UpdateFramework.h"
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoginItem.h"
+#include "shell/LoginItem.h"
 
 #include <QString>
 
@@ -21,8 +21,8 @@ public:
     void unregisterItem() override;
 
 private:
-    QString m_entryPath;
-    QString m_executablePath;
+    QString entryPath_;
+    QString executablePath_;
 };
 
 } // namespace corvane

@@ -31,9 +31,9 @@ void fireAndForget(QCoro::Task<> task)
 } // namespace
 
 PopoverRootView::PopoverRootView(PopoverViewModel& viewModel, WelcomeSettings& settings, PopoverActions actions,
-                                 QStringList launchArguments, QWidget* parent)
-    : QWidget(parent), viewModel_(viewModel), settings_(settings), actions_(std::move(actions)),
-      isUITest_(launchArguments.contains(QStringLiteral("-CV_UI_TEST"))), tooltipState_(new RunnerTooltipState(this)),
+                                 bool isUITest, QWidget* parent)
+    : QWidget(parent), viewModel_(viewModel), settings_(settings), actions_(std::move(actions)), isUITest_(isUITest),
+      tooltipState_(new RunnerTooltipState(this)),
       overlay_(nullptr), layout_(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("popover.root"));

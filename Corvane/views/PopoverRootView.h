@@ -3,8 +3,6 @@
 #include "model/PopoverViewModel.h"
 #include "views/PopoverActions.h"
 
-#include <QCoreApplication>
-#include <QStringList>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -24,9 +22,9 @@ class PopoverRootView : public QWidget {
 public:
     static constexpr int popoverWidth = 380;
 
-    // `launchArguments` containing "-CV_UI_TEST" keep the welcome screen away.
-    PopoverRootView(PopoverViewModel& viewModel, WelcomeSettings& settings, PopoverActions actions,
-                    QStringList launchArguments = QCoreApplication::arguments(), QWidget* parent = nullptr);
+    // A user-interface test run (`isUITest`) keeps the welcome screen away.
+    PopoverRootView(PopoverViewModel& viewModel, WelcomeSettings& settings, PopoverActions actions, bool isUITest,
+                    QWidget* parent = nullptr);
     ~PopoverRootView() override;
 
     RunnerTooltipState& tooltipState() const { return *tooltipState_; }

@@ -6,23 +6,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 namespace corvane::RunnerControl {
 
 // The command lines that control a runner's launch-agent service and its registration. Pure:
 // nothing here checks that the programs or files named exist.
 
-// The service manager's program unless the application is told otherwise (tests, the demo).
-inline constexpr std::string_view defaultLaunchctlPath = "/bin/launchctl";
-
-// launchd: "gui/<uid>" is the user's GUI domain, "gui/<uid>/<label>" a service in it.
+// launchd: "gui/<uid>" is the user's GUI domain, "gui/<uid>/<label>" a service in it. `launchctlURL`
+// is where the platform keeps launchctl.
 CommandPlan startServiceCommand(std::uint32_t uid, const std::string& label, const std::filesystem::path& plistURL,
-                                const std::filesystem::path& launchctlURL = std::filesystem::path(defaultLaunchctlPath));
-CommandPlan stopServiceCommand(std::uint32_t uid, const std::string& label,
-                               const std::filesystem::path& launchctlURL = std::filesystem::path(defaultLaunchctlPath));
-CommandPlan printServiceCommand(std::uint32_t uid, const std::string& label,
-                                const std::filesystem::path& launchctlURL = std::filesystem::path(defaultLaunchctlPath));
+                                const std::filesystem::path& launchctlURL);
+CommandPlan stopServiceCommand(std::uint32_t uid, const std::string& label, const std::filesystem::path& launchctlURL);
+CommandPlan printServiceCommand(std::uint32_t uid, const std::string& label, const std::filesystem::path& launchctlURL);
 
 // The runner's own scripts, run in the runner folder.
 CommandPlan svcInstallCommand(const std::filesystem::path& rootURL);

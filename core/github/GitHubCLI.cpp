@@ -3,7 +3,6 @@
 #include "config/GitHubHost.h"
 
 #include <algorithm>
-#include <array>
 #include <initializer_list>
 
 namespace corvane::GitHubCLI {
@@ -13,13 +12,6 @@ constexpr double authTimeout = 15;
 constexpr double apiTimeout = 20;
 // The runner list's time-out covers every page gh follows, not one request.
 constexpr double runnerListTimeout = 120;
-
-#if defined(__linux__)
-// After the two places of a Homebrew install, the distribution's own package.
-constexpr std::array<std::string_view, 3> locations = {"/opt/homebrew/bin/gh", "/usr/local/bin/gh", "/usr/bin/gh"};
-#else
-constexpr std::array<std::string_view, 2> locations = {"/opt/homebrew/bin/gh", "/usr/local/bin/gh"};
-#endif
 
 std::string actionsPath(const RepoSlug& repo, std::string_view rest)
 {
@@ -57,22 +49,16 @@ bool containsAny(const std::string& text, std::initializer_list<std::string_view
 
 } // namespace
 
-std::span<const std::string_view> searchedLocations()
+std::optional<std::filesystem::path> locateExecutable(const FileSystemReader& fileReader, const GhLocations& locations)
 {
-    return locations;
-}
-
-std::optional<std::filesystem::path> locateExecutable(const FileSystemReader& fileReader,
-                                                      const std::optional<std::filesystem::path>& overrideURL)
-{
-    if (overrideURL) {
-        if (overrideURL->is_absolute() && fileReader.fileExists(*overrideURL))
-            return overrideURL;
+    if (const auto& program = locations.overrideProgram) {
+        if (program->is_absolute() && fileReader.fileExists(*program))
+            return program;
         return std::nullopt;
     }
-    for (auto location : locations)
-        if (fileReader.fileExists(std::filesystem::path(location)))
-            return std::filesystem::path(location);
+    for (const auto& place : locations.searchPlaces)
+        if (fileReader.fileExists(place))
+            return place;
     return std::nullopt;
 }
 

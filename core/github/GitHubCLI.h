@@ -4,12 +4,12 @@
 #include "config/GitHubHost.h"
 #include "config/RepoSlug.h"
 #include "filesystem/FileSystemReader.h"
+#include "github/GhLocations.h"
 #include "github/GitHubError.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,13 +20,9 @@ namespace corvane::GitHubCLI {
 
 inline constexpr std::string_view apiVersionHeader = "X-GitHub-Api-Version: 2022-11-28";
 
-// The places searched for gh, in order. The user's search path is never consulted.
-std::span<const std::string_view> searchedLocations();
-
-// The first searched place that exists (executability is not checked). With an override (the
-// program to use instead of searching), only the override counts: absolute and existing, or none.
-std::optional<std::filesystem::path> locateExecutable(const FileSystemReader& fileReader,
-                                                      const std::optional<std::filesystem::path>& overrideURL = std::nullopt);
+// The first search place that exists (executability is not checked). With an override program,
+// only the override counts: absolute and existing, or none.
+std::optional<std::filesystem::path> locateExecutable(const FileSystemReader& fileReader, const GhLocations& locations);
 
 // The sign-in check of one host; every repository request goes to its slug's host.
 CommandPlan authStatusCommand(const std::filesystem::path& ghURL, const std::string& host = std::string(GitHubHost));

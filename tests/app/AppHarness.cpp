@@ -1,9 +1,9 @@
 #include "AppHarness.h"
 
-#include "AppCollaborators.h"
-#include "TerminalLauncher.h"
 #include "config/RunnerConfig.h"
 #include "model/PopoverViewModel.h"
+#include "shell/AppCollaborators.h"
+#include "shell/TerminalLauncher.h"
 
 #include <QTest>
 

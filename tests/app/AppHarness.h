@@ -1,12 +1,12 @@
 #pragma once
 
-#include "CorvaneApp.h"
 #include "InMemoryMachine.h"
-#include "LoginItem.h"
 #include "ManualClock.h"
 #include "TemporaryFolder.h"
-#include "SettingsStore.h"
-#include "UpdateFramework.h"
+#include "app/CorvaneApp.h"
+#include "shell/LoginItem.h"
+#include "shell/SettingsStore.h"
+#include "shell/UpdateFramework.h"
 
 #include <chrono>
 #include <filesystem>

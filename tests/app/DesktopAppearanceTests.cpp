@@ -1,8 +1,8 @@
 // The application follows the desktop's light or dark preference: the portal's colour-scheme
 // setting, live, or the desktop palette where no portal answers. Runs on a private session bus
 // (dbus-run-session) with a small portal of its own written from the documented Settings interface.
-#include "DesktopAppearance.h"
 #include "TableCases.h"
+#include "app/DesktopAppearance.h"
 
 #include <QApplication>
 #include <QDBusConnection>

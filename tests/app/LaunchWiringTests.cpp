@@ -1,7 +1,7 @@
 #include "AppHarness.h"
 
-#include "AppUpdater.h"
 #include "model/PopoverViewModel.h"
+#include "shell/AppUpdater.h"
 
 #include <QTest>
 

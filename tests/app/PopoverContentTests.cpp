@@ -3,7 +3,7 @@
 // terminal, and the tray's label.
 #include "AppHarness.h"
 
-#include "PopoverContent.h"
+#include "app/PopoverContent.h"
 #include "model/PopoverViewModel.h"
 #include "views/screens/QuitConfirmView.h"
 #include "views/widgets/Button.h"

@@ -1,4 +1,4 @@
-#include "PopoverPlacement.h"
+#include "app/PopoverPlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PopoverWindow.h"
+#include "app/PopoverWindow.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "AppHarness.h"
 
-#include "RefreshLoop.h"
 #include "model/PopoverViewModel.h"
+#include "shell/RefreshLoop.h"
 
 #include <QTest>
 

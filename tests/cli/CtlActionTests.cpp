@@ -2,7 +2,7 @@
 // checked on the machine afterwards.
 
 #include "CtlMachine.h"
-#include "SettingsStore.h"
+#include "shell/SettingsStore.h"
 
 #include <gtest/gtest.h>
 

@@ -20,6 +20,7 @@ using testing::ScriptedCommandRunner;
 using Arguments = std::vector<std::string>;
 
 const std::string gh = "/opt/homebrew/bin/gh";
+const std::vector<std::filesystem::path> searchPlaces = {gh, "/usr/local/bin/gh", "/usr/bin/gh"};
 const std::string header = "X-GitHub-Api-Version: 2022-11-28";
 const std::string apiPrefix = "repos/octo-org/build-tools/actions/";
 
@@ -55,7 +56,7 @@ protected:
 
     LiveGitHubClient client(std::optional<std::filesystem::path> ghOverride = std::nullopt)
     {
-        return LiveGitHubClient(runner_, files_, std::move(ghOverride));
+        return LiveGitHubClient(runner_, files_, {searchPlaces, std::move(ghOverride)});
     }
 
     std::shared_ptr<ScriptedCommandRunner> runner_ = std::make_shared<ScriptedCommandRunner>();
@@ -296,7 +297,7 @@ TEST_F(LiveGitHubClientTest, JobTitlesAreEmptyWhenTheRunsCannotBeRead)
 TEST_F(LiveGitHubClientTest, AnOperationOutlivesItsClient)
 {
     runner_->respond(runnersArguments, ScriptedCommandRunner::success(R"({"total_count": 0, "runners": []})"));
-    auto github = std::make_unique<LiveGitHubClient>(runner_, files_);
+    auto github = std::make_unique<LiveGitHubClient>(runner_, files_, GitHubCLI::GhLocations{searchPlaces, std::nullopt});
     auto pending = github->listRunners(slug());
     github.reset();
     EXPECT_EQ(awaitTask(std::move(pending)), GitHubResult<std::vector<GitHubRunner>>(std::vector<GitHubRunner>{}));

@@ -12,15 +12,15 @@ const QString interface = QStringLiteral("org.freedesktop.Notifications");
 } // namespace
 
 NotificationServiceStandIn::NotificationServiceStandIn(const QString& address)
-    : m_connection(QDBusConnection::connectToBus(address, connectionName))
+    : connection_(QDBusConnection::connectToBus(address, connectionName))
 {
-    m_registered = m_connection.isConnected() && m_connection.registerService(interface)
-        && m_connection.registerObject(path, this, QDBusConnection::ExportAllSlots);
+    registered_ = connection_.isConnected() && connection_.registerService(interface)
+        && connection_.registerObject(path, this, QDBusConnection::ExportAllSlots);
 }
 
 NotificationServiceStandIn::~NotificationServiceStandIn()
 {
-    m_connection.unregisterObject(path);
+    connection_.unregisterObject(path);
     QDBusConnection::disconnectFromBus(connectionName);
 }
 
@@ -28,8 +28,8 @@ uint NotificationServiceStandIn::Notify(const QString& appName, uint replacesID,
                                         const QString& summary, const QString& body, const QStringList& actions,
                                         const QVariantMap&, int expireTimeout)
 {
-    const uint id = replacesID != 0 ? replacesID : m_nextID++;
-    m_received.push_back({id, appName, appIcon, summary, body, actions, expireTimeout});
+    const uint id = replacesID != 0 ? replacesID : nextID_++;
+    received_.push_back({id, appName, appIcon, summary, body, actions, expireTimeout});
     return id;
 }
 
@@ -60,7 +60,7 @@ void NotificationServiceStandIn::emitSignal(const QString& name, const QVariantL
 {
     QDBusMessage message = QDBusMessage::createSignal(path, interface, name);
     message.setArguments(arguments);
-    m_connection.send(message);
+    connection_.send(message);
 }
 
 } // namespace corvane::testing

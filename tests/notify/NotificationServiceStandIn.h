@@ -33,8 +33,8 @@ public:
     explicit NotificationServiceStandIn(const QString& address);
     ~NotificationServiceStandIn() override;
 
-    bool registered() const { return m_registered; }
-    const std::vector<ReceivedNotification>& received() const { return m_received; }
+    bool registered() const { return registered_; }
+    const std::vector<ReceivedNotification>& received() const { return received_; }
     // The user clicks the notification (action "default") or one of its buttons.
     void invoke(uint id, const QString& actionKey);
 
@@ -48,10 +48,10 @@ public slots:
 private:
     void emitSignal(const QString& name, const QVariantList& arguments);
 
-    QDBusConnection m_connection;
-    bool m_registered = false;
-    uint m_nextID = 1;
-    std::vector<ReceivedNotification> m_received;
+    QDBusConnection connection_;
+    bool registered_ = false;
+    uint nextID_ = 1;
+    std::vector<ReceivedNotification> received_;
 };
 
 } // namespace corvane::testing

@@ -1,9 +1,9 @@
-#include "AttentionNotifier.h"
 #include "CoordinatorHarness.h"
-#include "FreedesktopNotifications.h"
 #include "NotificationServiceStandIn.h"
 #include "PrivateSessionBus.h"
 #include "attention/AttentionTexts.h"
+#include "notify/AttentionNotifier.h"
+#include "notify/FreedesktopNotifications.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

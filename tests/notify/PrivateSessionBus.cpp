@@ -26,45 +26,45 @@ const char* const sessionConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop/
 } // namespace
 
 PrivateSessionBus::PrivateSessionBus()
-    : m_daemon(std::make_unique<QProcess>())
+    : daemon_(std::make_unique<QProcess>())
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (program.isEmpty()) {
-        m_failure = QStringLiteral("dbus-daemon is not installed");
+        failure_ = QStringLiteral("dbus-daemon is not installed");
         return;
     }
     // A session bus without the machine's service files: a notification daemon installed on the
     // host (dunst, say) would otherwise be activatable here, and started by the tests.
-    const QString config = m_folder.filePath(QStringLiteral("session.conf"));
+    const QString config = folder_.filePath(QStringLiteral("session.conf"));
     QFile file(config);
-    if (!m_folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(sessionConfig) != qint64(std::strlen(sessionConfig))) {
-        m_failure = QStringLiteral("could not write the bus configuration");
+    if (!folder_.isValid() || !file.open(QIODevice::WriteOnly) || file.write(sessionConfig) != qint64(std::strlen(sessionConfig))) {
+        failure_ = QStringLiteral("could not write the bus configuration");
         return;
     }
     file.close();
     // --nofork keeps the daemon our child, so ending it ends the bus; the address comes on stdout.
-    m_daemon->start(program, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+    daemon_->start(program, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                               QStringLiteral("--print-address=1")});
     // Generous: a loaded machine may take a while to start a process.
-    if (!m_daemon->waitForStarted(30'000)) {
-        m_failure = QStringLiteral("dbus-daemon did not start");
+    if (!daemon_->waitForStarted(30'000)) {
+        failure_ = QStringLiteral("dbus-daemon did not start");
         return;
     }
-    while (!m_daemon->canReadLine() && m_daemon->waitForReadyRead(30'000)) {
+    while (!daemon_->canReadLine() && daemon_->waitForReadyRead(30'000)) {
     }
-    m_address = QString::fromUtf8(m_daemon->readLine()).trimmed();
-    if (m_address.isEmpty())
-        m_failure = QStringLiteral("dbus-daemon printed no address: ") + QString::fromUtf8(m_daemon->readAllStandardError());
+    address_ = QString::fromUtf8(daemon_->readLine()).trimmed();
+    if (address_.isEmpty())
+        failure_ = QStringLiteral("dbus-daemon printed no address: ") + QString::fromUtf8(daemon_->readAllStandardError());
 }
 
 PrivateSessionBus::~PrivateSessionBus()
 {
-    if (m_daemon->state() == QProcess::NotRunning)
+    if (daemon_->state() == QProcess::NotRunning)
         return;
-    m_daemon->terminate();
-    if (!m_daemon->waitForFinished(30'000)) {
-        m_daemon->kill();
-        m_daemon->waitForFinished(30'000);
+    daemon_->terminate();
+    if (!daemon_->waitForFinished(30'000)) {
+        daemon_->kill();
+        daemon_->waitForFinished(30'000);
     }
 }
 

@@ -17,14 +17,14 @@ public:
     PrivateSessionBus(const PrivateSessionBus&) = delete;
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
 
-    const QString& address() const { return m_address; }
-    QString failure() const { return m_failure; }
+    const QString& address() const { return address_; }
+    QString failure() const { return failure_; }
 
 private:
-    QTemporaryDir m_folder;
-    std::unique_ptr<QProcess> m_daemon;
-    QString m_address;
-    QString m_failure;
+    QTemporaryDir folder_;
+    std::unique_ptr<QProcess> daemon_;
+    QString address_;
+    QString failure_;
 };
 
 } // namespace corvane::testing

@@ -1,4 +1,4 @@
-#include "AppUpdater.h"
+#include "shell/AppUpdater.h"
 
 #include "QtTestApplication.h"
 
@@ -20,13 +20,13 @@ using namespace std::chrono_literals;
 class FakeUpdateFramework final : public UpdateFramework {
 public:
     explicit FakeUpdateFramework(UpdateDelegate** started)
-        : m_started(started)
+        : started_(started)
     {
     }
-    void start(UpdateDelegate& delegate) override { *m_started = &delegate; }
+    void start(UpdateDelegate& delegate) override { *started_ = &delegate; }
 
 private:
-    UpdateDelegate** m_started;
+    UpdateDelegate** started_;
 };
 
 // Time for the updater's waits: each sleep moves a virtual monotonic clock on by its length and

@@ -1,4 +1,4 @@
-#include "LaunchModes.h"
+#include "shell/LaunchModes.h"
 
 #include <gtest/gtest.h>
 

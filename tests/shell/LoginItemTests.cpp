@@ -1,4 +1,4 @@
-#include "XdgAutostartLoginItem.h"
+#include "shell/XdgAutostartLoginItem.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "PlatformPaths.h"
+#include "platform/PlatformPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +44,12 @@ TEST(PlatformPathsTests, GhOverrideIsPresentWheneverTheVariableIsSet)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(PlatformPaths(row.environment).ghOverride(), row.ghOverride);
     }
+}
+
+TEST(PlatformPathsTests, GhIsSearchedInHomebrewsPlacesThenTheDistributions)
+{
+    EXPECT_EQ(PlatformPaths(environmentOf({})).ghSearchPlaces(),
+              (std::vector<std::filesystem::path>{"/opt/homebrew/bin/gh", "/usr/local/bin/gh", "/usr/bin/gh"}));
 }
 
 TEST(PlatformPathsTests, HomeAndLaunchAgentsComeFromHome)

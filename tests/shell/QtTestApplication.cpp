@@ -14,14 +14,14 @@ namespace {
 // One QCoreApplication for the whole test program, so timers and queued calls can run.
 class QtApplicationEnvironment final : public ::testing::Environment {
 public:
-    void SetUp() override { m_application = std::make_unique<QCoreApplication>(m_argc, m_argv); }
-    void TearDown() override { m_application.reset(); }
+    void SetUp() override { application_ = std::make_unique<QCoreApplication>(argc_, argv_); }
+    void TearDown() override { application_.reset(); }
 
 private:
-    int m_argc = 1;
-    char m_name[16] = "ShellTests";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QCoreApplication> m_application;
+    int argc_ = 1;
+    char name_[16] = "ShellTests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QCoreApplication> application_;
 };
 
 [[maybe_unused]] const ::testing::Environment* const registered =

@@ -1,4 +1,4 @@
-#include "SettingsStore.h"
+#include "shell/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,9 +20,9 @@ using Paths = std::vector<std::filesystem::path>;
 // before: a new file per case, or a copy of the file written.
 class SettingsStoreTests : public ::testing::Test {
 protected:
-    QString filePath() const { return m_folder.filePath(QStringLiteral("Corvane.conf")); }
+    QString filePath() const { return folder_.filePath(QStringLiteral("Corvane.conf")); }
 
-    QString newFilePath() { return m_folder.filePath(QStringLiteral("Corvane-%1.conf").arg(++m_files)); }
+    QString newFilePath() { return folder_.filePath(QStringLiteral("Corvane-%1.conf").arg(++files_)); }
 
     // A store over a new file holding what a user or another program left there.
     SettingsStore storeOverText(const QByteArray& text)
@@ -55,8 +55,8 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QTemporaryDir m_folder;
-    int m_files = 0;
+    QTemporaryDir folder_;
+    int files_ = 0;
 };
 
 TEST_F(SettingsStoreTests, StuckThresholdFallsBackToTwoHoursUnlessPositive)
@@ -194,11 +194,11 @@ TEST_F(SettingsStoreTests, ReadsWhatWasChangedOutsideSinceTheLastRead)
 
 TEST_F(SettingsStoreTests, TheUsersStoreIsGroupCvOfCorvaneConfInTheConfigFolder)
 {
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_folder.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder_.path()));
 
     SettingsStore().setHasCompletedWelcome(true);
 
-    QFile file(QDir(m_folder.path()).filePath(QStringLiteral("Corvane/Corvane.conf")));
+    QFile file(QDir(folder_.path()).filePath(QStringLiteral("Corvane/Corvane.conf")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("[cv]\nhasCompletedWelcome=true\n"));
 }

@@ -53,7 +53,7 @@ CoordinatorCollaborators FlowCollaborators::build(bool withLaunchAgentsDirectory
     CoordinatorCollaborators c = collaborators(home);
     c.commandRunner = std::make_shared<HookedCommandRunner>(commands, onCommand);
     if (!withLaunchAgentsDirectory)
-        c.launchAgentsDirectory.reset();
+        c.discoversLaunchAgents = false;
     c.userAddedRootsProvider = [this] { return addedRoots; };
     c.stuckThresholdHours = [this] { return stuckThresholdHours; };
     c.nowProvider = [this] { return clock; };

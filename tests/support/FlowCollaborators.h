@@ -52,8 +52,8 @@ public:
     FlowCollaborators& operator=(const FlowCollaborators&) = delete;
 
     // As a coordinator takes them: what it fills in itself (the service manager) is left empty.
-    // Without a launch-agents folder, discovery finds no agents and plists are looked up under
-    // the home folder.
+    // Without the launch-agents folder to discover, discovery finds no agents; plists are still
+    // looked up in home/Library/LaunchAgents.
     CoordinatorCollaborators build(bool withLaunchAgentsDirectory = true);
     // As a flow takes them: complete, with the defaults a coordinator would fill in.
     std::shared_ptr<const CoordinatorCollaborators> completed();

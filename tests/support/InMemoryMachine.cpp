@@ -16,6 +16,7 @@ CoordinatorCollaborators InMemoryMachine::collaborators(const std::filesystem::p
     c.fileRemover = remover;
     c.launchAgentsDirectory = launchAgentsOf(home);
     c.homeDirectory = home;
+    c.launchctlURL = "/bin/launchctl";
     return c;
 }
 

@@ -22,7 +22,8 @@ struct InMemoryMachine {
 
     // The coordinator's discovery, measurer, readers, command runner, GitHub client and remover
     // over this machine, for a user whose home is `home` with launch agents in
-    // home/Library/LaunchAgents. The providers (added folders, threshold, clock) are left empty.
+    // home/Library/LaunchAgents and launchd's program at /bin/launchctl. The providers (added
+    // folders, threshold, clock) are left empty.
     CoordinatorCollaborators collaborators(const std::filesystem::path& home) const;
 
     static std::filesystem::path launchAgentsOf(const std::filesystem::path& home) { return home / "Library/LaunchAgents"; }

@@ -1,13 +1,13 @@
 // Every text and glyph of every screenshot picture, light and dark, stands out from what it is
 // drawn on: its darkest or lightest pixel against the commonest colour around it, by the
 // contrast ratio of their luminances (4.5 for text, 3 for large text and for glyphs).
-#include "PopoverWindow.h"
 #include "ScreenshotScenarios.h"
+#include "TableCases.h"
+#include "app/PopoverWindow.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Decorations.h"
 #include "views/widgets/TextView.h"
 #include "views/widgets/Toggles.h"
-#include "TableCases.h"
 
 #include <gtest/gtest.h>
 

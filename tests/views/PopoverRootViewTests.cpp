@@ -339,10 +339,10 @@ TEST_F(PopoverRootTest, TheSetupActionCopiesTheCommandOpensTheTerminalAndSaysWha
     EXPECT_FALSE(has("popover.gitHubBanner"));
 }
 
-TEST_F(PopoverRootTest, TheWelcomeScreenStandsInFrontUntilContinueUnlessTheUITestArgumentIsGiven)
+TEST_F(PopoverRootTest, TheWelcomeScreenStandsInFrontUntilContinueUnlessInAUITestRun)
 {
     settings.completed = false;
-    open({"Corvane", "-CV_UI_TEST"});
+    open(true);
     EXPECT_FALSE(root->showsWelcome());
 
     open();

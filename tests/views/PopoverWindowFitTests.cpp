@@ -1,8 +1,8 @@
 // The popover's views in the application's popover window: however many runners there are, the
 // window stays inside the screen's available area and the content beyond it scrolls.
 #include "PopoverFixture.h"
-#include "PopoverWindow.h"
 #include "TableCases.h"
+#include "app/PopoverWindow.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -68,7 +68,7 @@ protected:
     PopoverWindow::ContentFactory rootView()
     {
         return [this](QWidget* parent) {
-            return new PopoverRootView(machine.viewModel(), settings, shell.actions(), {"-CV_UI_TEST"}, parent);
+            return new PopoverRootView(machine.viewModel(), settings, shell.actions(), true, parent);
         };
     }
 

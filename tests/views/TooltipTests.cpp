@@ -140,7 +140,7 @@ protected:
         busy.cpuPercents = {20, 40};
         busyID = machine.add(busy);
         machine.publish();
-        root = std::make_unique<PopoverRootView>(machine.viewModel(), settings, PopoverActions{}, QStringList{});
+        root = std::make_unique<PopoverRootView>(machine.viewModel(), settings, PopoverActions{}, false);
         root->show();
         testing::settle();
     }

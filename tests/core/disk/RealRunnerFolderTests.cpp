@@ -1,6 +1,8 @@
 #include "disk/DiskUsageMeasurer.h"
 #include "filesystem/RunnerCoreError.h"
 #include "filesystem/SystemFileSystemReader.h"
+#include "safety/CleanupGuard.h"
+#include "safety/CleanupPlanBuilder.h"
 
 #include "TemporaryFolder.h"
 #include "UnprivilegedChild.h"
@@ -115,6 +117,34 @@ TEST_F(RealRunnerFolderTest, MeasuresTheBlocksOfEachSection)
         << "a link counts its own blocks, never its target's";
     EXPECT_GT(ownBlocks(at("_work/long-link")), 0);
     EXPECT_GT(breakdown.oldLogsBytes, 0);
+}
+
+// What the measurement counts for a section is what the plan of that section lists, and the guard
+// approves every item of the plan: all three read one layout of the runner folder.
+TEST_F(RealRunnerFolderTest, ThePlanOfASectionIsWhatTheMeasurementCountsAndWhatTheGuardApproves)
+{
+    std::set<fs::path> unreadable;
+    if (::geteuid() != 0)
+        unreadable = {at("private"), at("_work/my-repo/locked")};
+    const DiskUsageBreakdown breakdown = DiskUsageMeasurer(reader).measure(root, "_work");
+    const FileIdentity identity = reader.fileIdentity(root);
+    const std::pair<const char*, CleanupSection> sections[] = {
+        {"checkouts", CleanupSection::checkouts},
+        {"tool cache", CleanupSection::toolCache},
+        {"actions and temp files", CleanupSection::actionsAndTemp},
+        {"old logs", CleanupSection::oldLogs},
+    };
+    for (const auto& [name, section] : sections) {
+        const CleanupPlan plan = CleanupPlanBuilder::build(root, "_work", {section}, reader);
+        EXPECT_FALSE(plan.itemsToDelete.empty()) << name;
+        std::int64_t plannedBytes = 0;
+        for (const fs::path& item : plan.itemsToDelete) {
+            plannedBytes += blocksBelow(item, unreadable);
+            const CleanupCheckInput input{item, root, "_work", identity, {}, true, ProcessesInsideFolder{identity, {}, true}};
+            EXPECT_TRUE(CleanupGuard::validate(input, reader).isApproved()) << name << ": " << item;
+        }
+        EXPECT_EQ(plannedBytes, cleanupSectionBytes(breakdown, section)) << name;
+    }
 }
 
 TEST_F(RealRunnerFolderTest, UnreadableFoldersCountZeroAndAnUnreadableRunnerFolderRaises)

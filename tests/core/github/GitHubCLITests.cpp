@@ -14,6 +14,8 @@ namespace {
 using testing::InMemoryFileSystem;
 
 const std::filesystem::path gh = "/opt/homebrew/bin/gh";
+// Linux's places, as the platform paths give them.
+const std::vector<std::filesystem::path> searchPlaces = {gh, "/usr/local/bin/gh", "/usr/bin/gh"};
 const std::string header = "X-GitHub-Api-Version: 2022-11-28";
 
 RepoSlug slug()
@@ -40,7 +42,7 @@ TEST_P(LocateExecutable, FindsTheFirstExistingPlace)
     InMemoryFileSystem files;
     for (const auto& path : GetParam().present)
         files.addFile(path);
-    EXPECT_EQ(GitHubCLI::locateExecutable(files, GetParam().overrideURL), GetParam().expected);
+    EXPECT_EQ(GitHubCLI::locateExecutable(files, {searchPlaces, GetParam().overrideURL}), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,16 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
         LocateCase{"relative override: not installed", {"/opt/homebrew/bin/gh"}, "gh", std::nullopt}),
     [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
-TEST(GitHubCLI, SearchesOnlyItsOwnPlacesInOrder)
+TEST(GitHubCLI, SearchesOnlyTheGivenPlacesInOrder)
 {
-    std::vector<std::string> places(GitHubCLI::searchedLocations().begin(), GitHubCLI::searchedLocations().end());
-    EXPECT_EQ(places, (std::vector<std::string>{"/opt/homebrew/bin/gh", "/usr/local/bin/gh", "/usr/bin/gh"}));
-
     InMemoryFileSystem files;
-    GitHubCLI::locateExecutable(files);
+    GitHubCLI::locateExecutable(files, {searchPlaces, std::nullopt});
     std::vector<InMemoryFileSystem::Call> expected;
-    for (const auto& place : places)
-        expected.push_back({"fileExists", place});
+    for (const auto& place : searchPlaces)
+        expected.push_back({"fileExists", place.string()});
     EXPECT_EQ(files.calls(), expected);
 }
 

@@ -83,9 +83,9 @@ void CoordinatorOnMachine::start(MachineOptions options)
         watch_ = std::make_unique<SecretFileWatch>(runnerFolders(sandbox()));
 
     const sim::SandboxPaths& paths = sandbox().paths();
-    LivePlaces places{paths.home(), paths.launchAgents(), paths.tool("launchctl"), paths.tool("gh"), std::nullopt};
+    LivePlaces places{paths.home(), paths.launchAgents(), paths.tool("launchctl"), {{}, paths.tool("gh")}, std::nullopt};
     if (!options.ghInstalled)
-        places.ghOverride = paths.root() / "no-gh-here";
+        places.gh.overrideProgram = paths.root() / "no-gh-here";
     recorder_->scaleTimeouts(options.timeoutScale);
     CoordinatorCollaborators c = liveCollaborators(places, recorder_);
     auto processTable = std::make_shared<const SandboxProcessTable>(paths.root());

@@ -168,7 +168,7 @@ void FaultSeams::install(CoordinatorCollaborators& c, sim::Sandbox& sandbox)
     c.fileReader = reader_;
     c.discovery = makeRunnerDiscovery(reader_, c.processTable);
     c.diskMeasurer = makeDiskUsageMeasurer(reader_);
-    c.gitHubClient = std::make_shared<LiveGitHubClient>(commands_, reader_, ghProgram);
+    c.gitHubClient = std::make_shared<LiveGitHubClient>(commands_, reader_, GitHubCLI::GhLocations{{}, ghProgram});
 }
 
 } // namespace corvane::e2e

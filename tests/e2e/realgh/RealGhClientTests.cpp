@@ -88,7 +88,7 @@ protected:
 
     LiveGitHubClient client(std::optional<std::filesystem::path> gh = realGh) const
     {
-        return LiveGitHubClient(commands_, std::make_shared<SystemFileSystemReader>(), std::move(gh));
+        return LiveGitHubClient(commands_, std::make_shared<SystemFileSystemReader>(), {{}, std::move(gh)});
     }
 
     static inline std::unique_ptr<LocalGitHub> server_;

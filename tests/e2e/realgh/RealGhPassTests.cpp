@@ -47,7 +47,7 @@ e2e::MachineOptions throughRealGh()
     e2e::MachineOptions options;
     options.adjust = [](CoordinatorCollaborators& c, sim::Sandbox&) {
         c.gitHubClient = std::make_shared<LiveGitHubClient>(c.commandRunner, std::make_shared<SystemFileSystemReader>(),
-                                                            std::filesystem::path(CORVANE_REAL_GH));
+                                                            GitHubCLI::GhLocations{{}, CORVANE_REAL_GH});
     };
     return options;
 }

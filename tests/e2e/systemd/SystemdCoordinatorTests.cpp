@@ -3,12 +3,13 @@
 // removal, reinstate, and an unprivileged user refused with the command to run by hand.
 
 #include "AsyncTest.h"
-#include "PlatformPaths.h"
 #include "SnapshotByName.h"
 #include "SystemdMachine.h"
 #include "layout/CleanupSection.h"
 #include "model/LiveCollaborators.h"
 #include "model/PopoverViewModel.h"
+#include "platform/PlatformPaths.h"
+#include "shell/AppCollaborators.h"
 #include "state/RunnerFormatting.h"
 
 #include <QCoro/QCoroTimer>
@@ -46,9 +47,7 @@ public:
     {
         const PlatformPaths platform;
         EXPECT_EQ(platform.serviceManager(), ServiceManagerKind::systemd);
-        CoordinatorCollaborators c = liveCollaborators(LivePlaces{platform.homeDirectory(), std::nullopt,
-                                                                  platform.launchctlProgram(), platform.ghOverride(),
-                                                                  platform.systemdPlaces()});
+        CoordinatorCollaborators c = liveCollaborators(livePlaces(platform));
         c.platformTexts = platform.platformTexts();
         c.nowProvider = [this] { return std::chrono::system_clock::now() + offset_; };
         viewModel_ = std::make_unique<PopoverViewModel>(std::move(c));

@@ -1,7 +1,7 @@
-#include "PopoverContent.h"
 #include "ScreenshotScenarios.h"
-#include "StatusItem.h"
 #include "ViewTestSupport.h"
+#include "app/PopoverContent.h"
+#include "app/StatusItem.h"
 #include "views/PopoverRootView.h"
 
 namespace corvane::screenshots {
@@ -27,7 +27,7 @@ bool showScenario(const Scenario& scenario, const std::function<void(PopoverWind
     StoredFlag flag(!scenario.welcome);
     StatusItem::Popover popover{
         .makeContent = [&](QWidget* parent) -> QWidget* {
-            return new PopoverRootView(machine.viewModel(), flag, PopoverActions{}, QStringList{}, parent);
+            return new PopoverRootView(machine.viewModel(), flag, PopoverActions{}, false, parent);
         },
         .whileShown = {},
         .onWindowCloseRequested = {},

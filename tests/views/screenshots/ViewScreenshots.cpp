@@ -3,9 +3,9 @@
 // through the application's own path: its identity, its appearance, its tray item opening the
 // popover window, and that window's picture.
 //   corvane-view-screenshots [OUTPUT_FOLDER] [--scale N]
-#include "ApplicationIdentity.h"
-#include "PopoverWindow.h"
 #include "ScreenshotScenarios.h"
+#include "app/ApplicationIdentity.h"
+#include "app/PopoverWindow.h"
 #include "views/MenuBarLabel.h"
 #include "views/widgets/ViewStyle.h"
 

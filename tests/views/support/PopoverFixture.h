@@ -41,9 +41,9 @@ struct RecordedShell {
 // A popover root over a machine; `open` builds it once the machine is set up.
 class PopoverFixture : public ::testing::Test {
 protected:
-    void open(QStringList arguments = {})
+    void open(bool isUITest = false)
     {
-        root = std::make_unique<PopoverRootView>(machine.viewModel(), settings, shell.actions(), arguments);
+        root = std::make_unique<PopoverRootView>(machine.viewModel(), settings, shell.actions(), isUITest);
         root->show();
         settle();
     }
