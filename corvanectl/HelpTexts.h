@@ -1,11 +1,14 @@
 #pragma once
 
+#include "commands/CommandDescriptor.h"
+
 #include <string>
 
 namespace corvane::ctl {
 
-// The --help text of the program, and of each command by its name; none for an unknown name.
+// The --help text of the program, listing every command of the table.
 std::string programHelp();
-const char* commandHelp(const std::string& command);
+// A command's --help text.
+std::string commandHelp(const CommandDescriptor& command);
 
 } // namespace corvane::ctl

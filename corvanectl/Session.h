@@ -28,9 +28,11 @@ inline constexpr int actionFailed = 1;
 inline constexpr int refused = 2;
 } // namespace ExitStatus
 
-// Runs one invocation against the coordinator: a full refresh, then the report, or the action with
-// the same offer rules, confirmation texts and result banner as the popover. The session must
-// outlive the task run() returns; nothing else runs on the coordinator meanwhile.
+// Runs one invocation against the coordinator, and holds the steps every command is made of.
+// Each command refreshes, picks its runners, refuses what the popover would not offer, shows the
+// confirmation screen's text, asks, and runs the coordinator's own operation, so preconditions,
+// guards and result texts are the popover's. The session must outlive the task run() returns;
+// nothing else runs on the coordinator meanwhile.
 class Session {
 public:
     struct Dependencies {
@@ -53,15 +55,10 @@ public:
 
     QCoro::Task<int> run(Invocation invocation);
 
-private:
-    QCoro::Task<int> status(StatusCommand command);
-    QCoro::Task<int> metrics(MetricsCommand command);
-    QCoro::Task<int> clean(CleanCommand command, bool yes);
-    QCoro::Task<int> cleanInactive(CleanInactiveCommand command, bool yes);
-    QCoro::Task<int> service(ServiceCommand command, bool yes);
-    QCoro::Task<int> remove(RemoveCommand command, bool yes);
-    QCoro::Task<int> reinstate(ReinstateCommand command, bool yes);
-    QCoro::Task<int> addFolder(AddFolderCommand command);
+    PopoverViewModel& viewModel() { return deps_.viewModel; }
+    Console& console() { return deps_.console; }
+    const FileSystemReader& fileReader() const { return *deps_.fileReader; }
+    void addUserAddedRoot(const std::filesystem::path& folder) { deps_.addUserAddedRoot(folder); }
 
     // A full refresh, then the state as values.
     QCoro::Task<StatusView> refreshed();
@@ -71,6 +68,7 @@ private:
     std::optional<RunnerSnapshot> offered(
         const StatusView& view, const std::string& argument,
         const std::function<std::optional<std::string>(const RunnerSnapshot&)>& refusal);
+    // `message` on the error stream; the exit status of a refusal.
     int refuse(const std::string& message);
     // Shows the confirmation screen and asks; true to go on. Each action then awaits the coordinator
     // directly: a helper coroutine handed the screen text and the action as temporaries crashed,
@@ -79,6 +77,7 @@ private:
     // The action's result banner, on standard output or, for an error, on the error stream.
     int reportResult();
 
+private:
     Dependencies deps_;
 };
 

@@ -1,6 +1,16 @@
 #include "CommandLine.h"
+#include "CommandTable.h"
 #include "HelpTexts.h"
+#include "commands/AddFolderCommand.h"
+#include "commands/CleanCommand.h"
+#include "commands/MetricsCommand.h"
+#include "commands/ReinstateCommand.h"
+#include "commands/RemoveCommand.h"
+#include "commands/ServiceCommand.h"
+#include "commands/StatusCommand.h"
 #include "state/CleanupSectionTexts.h"
+
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -18,12 +28,29 @@ Invocation invocation(const QStringList& arguments)
     return std::holds_alternative<Invocation>(parsed) ? std::get<Invocation>(parsed) : Invocation{};
 }
 
+// What the invocation asks of `Request`'s command; a failure when it asks another command.
+template <class Request>
+const Request& request(const Invocation& invocation)
+{
+    static const Request none;
+    const auto* found = dynamic_cast<const Request*>(invocation.command.get());
+    if (!found)
+        ADD_FAILURE() << "another command than " << typeid(Request).name();
+    return found ? *found : none;
+}
+
+std::string help(const char* command)
+{
+    const CommandDescriptor* descriptor = findCommand(command);
+    return descriptor ? commandHelp(*descriptor) : std::string();
+}
+
 TEST(CommandLineTest, ReadsEachCommandAndItsOptions)
 {
-    EXPECT_TRUE(std::get<StatusCommand>(invocation({"status", "--json"}).command).json);
-    EXPECT_FALSE(std::get<StatusCommand>(invocation({"status"}).command).json);
-    EXPECT_EQ(std::get<MetricsCommand>(invocation({"metrics", "--output=/tmp/c.prom"}).command).outputFile, "/tmp/c.prom");
-    EXPECT_EQ(std::get<MetricsCommand>(invocation({"metrics"}).command).outputFile, std::nullopt);
+    EXPECT_TRUE(request<StatusCommand>(invocation({"status", "--json"})).json);
+    EXPECT_FALSE(request<StatusCommand>(invocation({"status"})).json);
+    EXPECT_EQ(request<MetricsCommand>(invocation({"metrics", "--output=/tmp/c.prom"})).outputFile, "/tmp/c.prom");
+    EXPECT_EQ(request<MetricsCommand>(invocation({"metrics"})).outputFile, std::nullopt);
     // Only status and metrics measure disk usage anew on request.
     EXPECT_TRUE(wantsFreshDiskUsage(invocation({"status", "--json", "--fresh"})));
     EXPECT_TRUE(wantsFreshDiskUsage(invocation({"metrics", "--fresh", "--output", "/tmp/c.prom"})));
@@ -32,25 +59,25 @@ TEST(CommandLineTest, ReadsEachCommandAndItsOptions)
 
     const Invocation clean = invocation({"clean", "a", "b", "--sections", "oldLogs, checkouts", "-y"});
     EXPECT_TRUE(clean.yes);
-    EXPECT_EQ(std::get<CleanCommand>(clean.command).runners, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(std::get<CleanCommand>(clean.command).sections,
+    EXPECT_EQ(request<CleanCommand>(clean).runners, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(request<CleanCommand>(clean).sections,
               (std::set<CleanupSection>{CleanupSection::oldLogs, CleanupSection::checkouts}));
-    EXPECT_EQ(std::get<CleanCommand>(invocation({"clean", "a"}).command).sections, defaultCleanSections());
+    EXPECT_EQ(request<CleanCommand>(invocation({"clean", "a"})).sections, defaultCleanSections());
 
-    const auto inactive = std::get<CleanInactiveCommand>(
-        invocation({"clean", "--inactive", "--old-logs", "--except", "a", "b", "--except", "c"}).command);
+    const auto inactive = request<CleanInactiveCommand>(
+        invocation({"clean", "--inactive", "--old-logs", "--except", "a", "b", "--except", "c"}));
     EXPECT_TRUE(inactive.oldLogs);
     EXPECT_EQ(inactive.except, (std::vector<std::string>{"a", "c", "b"}));
 
-    const auto service = std::get<ServiceCommand>(invocation({"service", "restart", "mac-1", "--force"}).command);
+    const auto service = request<ServiceCommand>(invocation({"service", "restart", "mac-1", "--force"}));
     EXPECT_EQ(service.action, ServiceAction::restart);
     EXPECT_EQ(service.runner, "mac-1");
     EXPECT_TRUE(service.force);
 
-    EXPECT_EQ(std::get<RemoveCommand>(invocation({"remove", "--", "-odd-name"}).command).runner, "-odd-name");
-    EXPECT_EQ(std::get<ReinstateCommand>(invocation({"reinstate", "x", "--labels", ""}).command).labels, "");
-    EXPECT_EQ(std::get<ReinstateCommand>(invocation({"reinstate", "x"}).command).labels, std::nullopt);
-    EXPECT_EQ(std::get<AddFolderCommand>(invocation({"add-folder", "runners/a"}).command).path, "runners/a");
+    EXPECT_EQ(request<RemoveCommand>(invocation({"remove", "--", "-odd-name"})).runner, "-odd-name");
+    EXPECT_EQ(request<ReinstateCommand>(invocation({"reinstate", "x", "--labels", ""})).labels, "");
+    EXPECT_EQ(request<ReinstateCommand>(invocation({"reinstate", "x"})).labels, std::nullopt);
+    EXPECT_EQ(request<AddFolderCommand>(invocation({"add-folder", "runners/a"})).path, "runners/a");
 }
 
 TEST(CommandLineTest, RefusesWhatMakesNoCommand)
@@ -100,14 +127,71 @@ TEST(CommandLineTest, EveryCommandHasItsHelp)
                                              QStringList{"help", command}, QStringList{command, "x", "--help"}}) {
             ParsedCommandLine parsed = parseCommandLine(arguments);
             ASSERT_TRUE(std::holds_alternative<HelpRequest>(parsed));
-            EXPECT_EQ(std::get<HelpRequest>(parsed).text, commandHelp(command));
+            EXPECT_EQ(std::get<HelpRequest>(parsed).text, help(command));
         }
-        EXPECT_EQ(std::string(commandHelp(command)).rfind(std::string("Usage: corvanectl ") + command, 0), 0u);
+        EXPECT_EQ(help(command).rfind(std::string("Usage: corvanectl ") + command, 0), 0u);
     }
     ParsedCommandLine program = parseCommandLine({"--help"});
     ASSERT_TRUE(std::holds_alternative<HelpRequest>(program));
     EXPECT_EQ(std::get<HelpRequest>(program).text, programHelp());
     EXPECT_TRUE(std::holds_alternative<UsageError>(parseCommandLine({})));
+}
+
+TEST(CommandLineTest, ProgramHelpListsTheTablesCommandsInColumns)
+{
+    EXPECT_EQ(programHelp(),
+              "Usage: corvanectl COMMAND [OPTIONS]\n\n"
+              "Watches and manages the self-hosted GitHub Actions runners of this machine, as the Corvane\n"
+              "tray application does, from a terminal or a script.\n\n"
+              "Commands:\n"
+              "  status [--json] [--fresh]               what the popover shows, and every runner\n"
+              "  metrics [--output FILE] [--fresh]       Prometheus text format, for node_exporter\n"
+              "  clean RUNNER... [--sections LIST]       clean runners' cache\n"
+              "  clean --inactive [--old-logs] [--except RUNNER...]\n"
+              "                                          clean every inactive runner's cache\n"
+              "  service start|stop|restart RUNNER [--force]\n"
+              "                                          control a runner's service\n"
+              "  remove RUNNER                           remove a runner GitHub dropped\n"
+              "  reinstate RUNNER [--labels \"a, b\"]      register a dropped runner again\n"
+              "  add-folder PATH                         watch a runner folder\n\n"
+              "Run 'corvanectl COMMAND --help' for a command's options.\n"
+              "Environment: CORVANE_LAUNCHCTL (the launchctl to run), CORVANE_GH (the gh to use).\n"
+              "Exit status: 0 success, 1 an action ended with an error, 2 usage error, unknown or\n"
+              "ambiguous runner, or refused confirmation.\n");
+    for (const CommandDescriptor* command : commandTable()) {
+        SCOPED_TRACE(std::string(command->name));
+        for (const CommandSynopsis& synopsis : command->synopses)
+            EXPECT_EQ(synopsis.form.rfind(command->name, 0), 0u) << synopsis.form;
+        EXPECT_EQ(findCommand(command->name), command);
+    }
+}
+
+// A command's help and its parser agree: the help names every option the parser takes, and the
+// parser takes every option the help names. Only the commands that confirm take --yes, and only
+// their help explains the confirmation.
+TEST(CommandLineTest, EveryCommandsHelpShowsExactlyTheOptionsItTakes)
+{
+    const std::string confirmation = "then asks \"Proceed? [y/N]\"";
+    for (const CommandDescriptor* command : commandTable()) {
+        const std::string name(command->name);
+        SCOPED_TRACE(name);
+        const std::string text = commandHelp(*command);
+        EXPECT_NE(text.find("  -h, --help"), std::string::npos) << text;
+        EXPECT_EQ(text.find("  -y, --yes") != std::string::npos, command->confirms) << text;
+        EXPECT_EQ(text.find(confirmation) != std::string::npos, command->confirms) << text;
+        for (const CommandOption& option : command->options) {
+            std::string shown = "  --" + std::string(option.name);
+            if (!option.valueName.empty())
+                shown += " " + std::string(option.valueName);
+            EXPECT_NE(text.find(shown + " "), std::string::npos) << shown;
+        }
+        const std::regex optionWord("--[a-z][a-z-]*");
+        for (auto word = std::sregex_iterator(text.begin(), text.end(), optionWord); word != std::sregex_iterator(); ++word) {
+            ParsedCommandLine parsed = parseCommandLine({QString::fromStdString(name), QString::fromStdString(word->str())});
+            const auto* error = std::get_if<UsageError>(&parsed);
+            EXPECT_TRUE(!error || error->message.find("Unknown option") == std::string::npos) << error->message;
+        }
+    }
 }
 
 } // namespace
