@@ -5,14 +5,14 @@
 namespace corvane {
 namespace {
 
-const Date jobStart = dateFromSecondsSince1970(1'700'000'000.25);
+const Date busySince = dateFromSecondsSince1970(1'700'000'000.25);
 
 TEST(LocalRunnerState, FromSamplerFindings)
 {
     struct Row { bool listenerAlive; std::optional<Date> jobStartedAt; LocalRunnerState expected; bool allowsCleanup; };
     for (const Row& row : std::initializer_list<Row>{
-             {true, jobStart, LocalRunnerState::busy(jobStart), false},
-             {false, jobStart, LocalRunnerState::busy(jobStart), false},
+             {true, busySince, LocalRunnerState::busy(busySince), false},
+             {false, busySince, LocalRunnerState::busy(busySince), false},
              {true, std::nullopt, LocalRunnerState::idle(), true},
              {false, std::nullopt, LocalRunnerState::offline(), true},
          }) {
@@ -24,8 +24,8 @@ TEST(LocalRunnerState, FromSamplerFindings)
 
 TEST(LocalRunnerState, BusyStatesAreEqualOnlyWithEqualTimes)
 {
-    EXPECT_EQ(LocalRunnerState::busy(jobStart), LocalRunnerState::busy(jobStart));
-    EXPECT_NE(LocalRunnerState::busy(jobStart), LocalRunnerState::busy(jobStart + std::chrono::microseconds(1)));
+    EXPECT_EQ(LocalRunnerState::busy(busySince), LocalRunnerState::busy(busySince));
+    EXPECT_NE(LocalRunnerState::busy(busySince), LocalRunnerState::busy(busySince + std::chrono::microseconds(1)));
     EXPECT_NE(LocalRunnerState::idle(), LocalRunnerState::offline());
 }
 
