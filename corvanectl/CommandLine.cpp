@@ -2,7 +2,7 @@
 
 #include "CommandTable.h"
 #include "HelpTexts.h"
-#include "commands/CommandArguments.h"
+#include "subcommands/CommandArguments.h"
 
 namespace corvane::ctl {
 

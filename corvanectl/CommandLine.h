@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands/CommandDescriptor.h"
+#include "subcommands/CommandDescriptor.h"
 
 #include <QStringList>
 

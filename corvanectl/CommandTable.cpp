@@ -1,12 +1,12 @@
 #include "CommandTable.h"
 
-#include "commands/AddFolderCommand.h"
-#include "commands/CleanCommand.h"
-#include "commands/MetricsCommand.h"
-#include "commands/ReinstateCommand.h"
-#include "commands/RemoveCommand.h"
-#include "commands/ServiceCommand.h"
-#include "commands/StatusCommand.h"
+#include "subcommands/AddFolderCommand.h"
+#include "subcommands/CleanCommand.h"
+#include "subcommands/MetricsCommand.h"
+#include "subcommands/ReinstateCommand.h"
+#include "subcommands/RemoveCommand.h"
+#include "subcommands/ServiceCommand.h"
+#include "subcommands/StatusCommand.h"
 
 #include <algorithm>
 
@@ -14,7 +14,7 @@ namespace corvane::ctl {
 
 namespace {
 
-// A new command is one file in commands/ and one line here.
+// A new command is one file in subcommands/ and one line here.
 const CommandDescriptor* const commands[] = {
     &statusDescriptor, &metricsDescriptor, &cleanDescriptor,     &serviceDescriptor,
     &removeDescriptor, &reinstateDescriptor, &addFolderDescriptor,

@@ -20,40 +20,40 @@
 
 namespace corvane {
 
-CorvaneApp::Parts CorvaneApp::platformParts(const QProcessEnvironment& environment)
+CorvaneApp::PlatformServices CorvaneApp::platformServices(const QProcessEnvironment& environment)
 {
-    Parts parts;
-    parts.settings = std::make_shared<SettingsStore>();
-    parts.collaborators = [paths = PlatformPaths(environment)](std::shared_ptr<const SettingsStore> settings) {
+    PlatformServices services;
+    services.settings = std::make_shared<SettingsStore>();
+    services.collaborators = [paths = PlatformPaths(environment)](std::shared_ptr<const SettingsStore> settings) {
         return applicationCollaborators(paths, std::move(settings));
     };
-    parts.updateFramework = makePlatformUpdateFramework;
-    parts.loginItem = makePlatformLoginItem();
-    parts.terminal = std::make_shared<const TerminalLauncher>(environment);
-    parts.chooseFolder = [] { return RunnerFolderChooser::choose(QApplication::activeWindow()); };
+    services.updateFramework = makePlatformUpdateFramework;
+    services.loginItem = makePlatformLoginItem();
+    services.terminal = std::make_shared<const TerminalLauncher>(environment);
+    services.chooseFolder = [] { return RunnerFolderChooser::choose(QApplication::activeWindow()); };
     // exit, not quit: Qt's quit first asks every window to close, and the popover window answers a
     // close with the quit confirmation.
-    parts.terminate = [] { QCoreApplication::exit(0); };
-    return parts;
+    services.terminate = [] { QCoreApplication::exit(0); };
+    return services;
 }
 
-CorvaneApp::CorvaneApp(LaunchModes modes, Parts parts, QObject* parent)
+CorvaneApp::CorvaneApp(LaunchModes modes, PlatformServices services, QObject* parent)
     : QObject(parent)
     , modes_(modes)
-    , settings_(std::move(parts.settings))
-    , viewModel_(std::make_unique<PopoverViewModel>(parts.collaborators(settings_)))
-    , loginItem_(std::move(parts.loginItem))
-    , terminal_(std::move(parts.terminal))
-    , chooseFolder_(std::move(parts.chooseFolder))
-    , terminate_(std::move(parts.terminate))
-    , sleep_(std::move(parts.sleep))
+    , settings_(std::move(services.settings))
+    , viewModel_(std::make_unique<PopoverViewModel>(services.collaborators(settings_)))
+    , loginItem_(std::move(services.loginItem))
+    , terminal_(std::move(services.terminal))
+    , chooseFolder_(std::move(services.chooseFolder))
+    , terminate_(std::move(services.terminate))
+    , sleep_(std::move(services.sleep))
     , pendingWork_(std::make_shared<int>(0))
 {
     if (modes_.isTestRun())
         return;
     PopoverViewModel* viewModel = viewModel_.get();
     updater_ = std::make_unique<AppUpdater>([viewModel] { return viewModel->actionInProgress(); },
-                                             parts.updateFramework ? parts.updateFramework() : nullptr, sleep_);
+                                             services.updateFramework ? services.updateFramework() : nullptr, sleep_);
     applicationLoop_ = std::make_unique<RefreshLoop>(*viewModel_, RefreshLoop::applicationSchedule, sleep_);
     // The loop's first refresh is always a full one.
     connect(applicationLoop_.get(), &RefreshLoop::refreshed, this, &CorvaneApp::firstFullRefreshFinished,

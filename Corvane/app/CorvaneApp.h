@@ -33,7 +33,7 @@ class CorvaneApp final : public QObject {
     Q_OBJECT
 public:
     // What start-up takes from the platform; tests hand in fakes.
-    struct Parts {
+    struct PlatformServices {
         std::shared_ptr<SettingsStore> settings;
         std::function<CoordinatorCollaborators(std::shared_ptr<const SettingsStore>)> collaborators;
         std::function<std::unique_ptr<UpdateFramework>()> updateFramework;
@@ -45,10 +45,10 @@ public:
         // The pauses of the refresh loops and of the updater's wait; empty: single-shot QTimers.
         RefreshLoop::Sleep sleep;
     };
-    // This machine's parts, with the overrides `environment` holds (CORVANE_LAUNCHCTL, CORVANE_GH).
-    static Parts platformParts(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    // This machine's services, with the overrides `environment` holds (CORVANE_LAUNCHCTL, CORVANE_GH).
+    static PlatformServices platformServices(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
-    CorvaneApp(LaunchModes modes, Parts parts, QObject* parent = nullptr);
+    CorvaneApp(LaunchModes modes, PlatformServices services, QObject* parent = nullptr);
     ~CorvaneApp() override;
 
     const LaunchModes& modes() const { return modes_; }

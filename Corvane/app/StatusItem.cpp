@@ -17,7 +17,7 @@ StatusItem::StatusItem(PopoverViewModel& viewModel, Presentation presentation, L
     , viewModel_(viewModel)
     , presentation_(presentation)
     , renderLabel_(std::move(renderLabel))
-    , popoverParts_(std::move(popover))
+    , popoverSetup_(std::move(popover))
 {
     if (presentation_ == Presentation::tray) {
         tray_ = std::make_unique<QSystemTrayIcon>();
@@ -91,10 +91,10 @@ void StatusItem::dismissPopup()
 
 PopoverWindow* StatusItem::buildPopover(PopoverWindow::Kind kind)
 {
-    auto* window = new PopoverWindow(kind, popoverParts_.makeContent, popoverParts_.whileShown);
+    auto* window = new PopoverWindow(kind, popoverSetup_.makeContent, popoverSetup_.whileShown);
     window->setWindowIcon(icon_);
     if (kind == PopoverWindow::Kind::window)
-        window->onCloseRequested = popoverParts_.onWindowCloseRequested;
+        window->onCloseRequested = popoverSetup_.onWindowCloseRequested;
     else
         connect(window, &PopoverWindow::hidden, this, [this, window] {
             // A closed popup deletes itself; the next click builds a new one.

@@ -76,7 +76,7 @@ private:
     PopoverViewModel& viewModel_;
     Presentation presentation_;
     LabelRenderer renderLabel_;
-    Popover popoverParts_;
+    Popover popoverSetup_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     QPointer<PopoverWindow> popover_;
     // When the popup last closed: the press outside that closed it may be the click on the icon.

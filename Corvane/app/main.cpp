@@ -47,7 +47,7 @@ int main(int argc, char* argv[])
 
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const corvane::LaunchModes modes = corvane::LaunchModes::from(QApplication::arguments(), environment);
-    auto app = std::make_unique<corvane::CorvaneApp>(modes, corvane::CorvaneApp::platformParts(environment));
+    auto app = std::make_unique<corvane::CorvaneApp>(modes, corvane::CorvaneApp::platformServices(environment));
     corvane::PopoverContent content(*app);
     const std::unique_ptr<corvane::RenderLog> renderLog = corvane::RenderLog::fromEnvironment(environment);
     corvane::StatusItem::LabelRenderer label = corvane::PopoverContent::menuBarLabel;

@@ -65,38 +65,38 @@ bool AppHarness::stop()
     return QTest::qWaitFor([&pending] { return pending.expired(); }, 10000);
 }
 
-CorvaneApp::Parts AppHarness::parts()
+CorvaneApp::PlatformServices AppHarness::platformServices()
 {
-    CorvaneApp::Parts parts;
-    parts.settings = settings;
-    parts.collaborators = [this](std::shared_ptr<const SettingsStore> store) {
+    CorvaneApp::PlatformServices services;
+    services.settings = settings;
+    services.collaborators = [this](std::shared_ptr<const SettingsStore> store) {
         CoordinatorCollaborators c = collaborators(appHome);
         readProvidersFromSettings(c, std::move(store));
         c.nowProvider = [clock = clock] { return clock->now; };
         return c;
     };
-    parts.updateFramework = [record = record] { return std::make_unique<RecordingUpdateFramework>(record); };
-    parts.loginItem = std::make_shared<RecordingLoginItem>(record);
+    services.updateFramework = [record = record] { return std::make_unique<RecordingUpdateFramework>(record); };
+    services.loginItem = std::make_shared<RecordingLoginItem>(record);
     // A desktop whose only terminal is xterm.
-    parts.terminal = std::make_shared<const TerminalLauncher>(
+    services.terminal = std::make_shared<const TerminalLauncher>(
         environmentOf({"HOME=" + QString::fromStdString(appHome)}),
         [](const QString& name) { return name == "xterm" ? QStringLiteral("/usr/bin/xterm") : QString(); },
         [record = record](const TerminalCommand& command, const QString&) {
             record->terminalsOpened.push_back(command.program);
             return true;
         });
-    parts.chooseFolder = [record = record] {
+    services.chooseFolder = [record = record] {
         ++record->chooserCalls;
         return record->chosenFolder;
     };
-    parts.terminate = [record = record] { ++record->terminations; };
-    parts.sleep = [clock = clock](std::chrono::milliseconds interval) { return ManualClock::pause(clock, interval); };
-    return parts;
+    services.terminate = [record = record] { ++record->terminations; };
+    services.sleep = [clock = clock](std::chrono::milliseconds interval) { return ManualClock::pause(clock, interval); };
+    return services;
 }
 
 CorvaneApp& AppHarness::start(const QStringList& arguments, const QStringList& environment)
 {
-    app_ = std::make_unique<CorvaneApp>(LaunchModes::from(arguments, environmentOf(environment)), parts());
+    app_ = std::make_unique<CorvaneApp>(LaunchModes::from(arguments, environmentOf(environment)), platformServices());
     return *app_;
 }
 

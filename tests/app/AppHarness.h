@@ -59,7 +59,7 @@ public:
     std::shared_ptr<SettingsStore> settings;
 
 private:
-    CorvaneApp::Parts parts();
+    CorvaneApp::PlatformServices platformServices();
 
     std::unique_ptr<CorvaneApp> app_;
 };

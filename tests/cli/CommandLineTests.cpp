@@ -1,14 +1,14 @@
 #include "CommandLine.h"
 #include "CommandTable.h"
 #include "HelpTexts.h"
-#include "commands/AddFolderCommand.h"
-#include "commands/CleanCommand.h"
-#include "commands/MetricsCommand.h"
-#include "commands/ReinstateCommand.h"
-#include "commands/RemoveCommand.h"
-#include "commands/ServiceCommand.h"
-#include "commands/StatusCommand.h"
 #include "state/CleanupSectionTexts.h"
+#include "subcommands/AddFolderCommand.h"
+#include "subcommands/CleanCommand.h"
+#include "subcommands/MetricsCommand.h"
+#include "subcommands/ReinstateCommand.h"
+#include "subcommands/RemoveCommand.h"
+#include "subcommands/ServiceCommand.h"
+#include "subcommands/StatusCommand.h"
 
 #include <regex>
 

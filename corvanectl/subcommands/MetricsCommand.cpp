@@ -1,9 +1,9 @@
-#include "commands/MetricsCommand.h"
+#include "subcommands/MetricsCommand.h"
 
 #include "MetricsExposition.h"
 #include "Session.h"
-#include "commands/CommandArguments.h"
 #include "services/AtomicFile.h"
+#include "subcommands/CommandArguments.h"
 
 namespace corvane::ctl {
 

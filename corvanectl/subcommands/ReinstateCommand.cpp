@@ -1,10 +1,10 @@
-#include "commands/ReinstateCommand.h"
+#include "subcommands/ReinstateCommand.h"
 
 #include "ConfirmationScreens.h"
 #include "RunnerRules.h"
 #include "Session.h"
-#include "commands/CommandArguments.h"
 #include "model/PopoverViewModel.h"
+#include "subcommands/CommandArguments.h"
 
 namespace corvane::ctl {
 

@@ -1,11 +1,11 @@
-#include "commands/ServiceCommand.h"
+#include "subcommands/ServiceCommand.h"
 
 #include "ConfirmationScreens.h"
 #include "RunnerRules.h"
 #include "Session.h"
-#include "commands/CommandArguments.h"
 #include "model/PopoverViewModel.h"
 #include "state/RunnerOffers.h"
+#include "subcommands/CommandArguments.h"
 
 #include <optional>
 

@@ -1,9 +1,9 @@
-#include "commands/StatusCommand.h"
+#include "subcommands/StatusCommand.h"
 
 #include "Session.h"
 #include "StatusJson.h"
 #include "StatusReport.h"
-#include "commands/CommandArguments.h"
+#include "subcommands/CommandArguments.h"
 
 namespace corvane::ctl {
 

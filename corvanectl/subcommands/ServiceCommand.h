@@ -1,7 +1,7 @@
 #pragma once
 
-#include "commands/CommandDescriptor.h"
 #include "model/CoordinatorTypes.h"
+#include "subcommands/CommandDescriptor.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "commands/CommandDescriptor.h"
 #include "layout/CleanupSection.h"
+#include "subcommands/CommandDescriptor.h"
 
 #include <set>
 #include <string>

@@ -1,14 +1,14 @@
-#include "commands/AddFolderCommand.h"
+#include "subcommands/AddFolderCommand.h"
 
 #include "CoordinatorStatusView.h"
 #include "Session.h"
-#include "commands/CommandArguments.h"
 #include "common/DisplayText.h"
 #include "filesystem/FileSystemReader.h"
 #include "filesystem/Paths.h"
 #include "model/PopoverViewModel.h"
 #include "state/RunnerFormatting.h"
 #include "state/RunnerStatusText.h"
+#include "subcommands/CommandArguments.h"
 
 #include <algorithm>
 #include <filesystem>

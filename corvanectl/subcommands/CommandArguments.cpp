@@ -1,4 +1,4 @@
-#include "commands/CommandArguments.h"
+#include "subcommands/CommandArguments.h"
 
 namespace corvane::ctl {
 

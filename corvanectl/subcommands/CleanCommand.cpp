@@ -1,14 +1,14 @@
-#include "commands/CleanCommand.h"
+#include "subcommands/CleanCommand.h"
 
 #include "ConfirmationScreens.h"
 #include "ProgressEcho.h"
 #include "RunnerRules.h"
 #include "Session.h"
-#include "commands/CommandArguments.h"
 #include "model/PopoverViewModel.h"
 #include "state/CleanupSectionTexts.h"
 #include "state/RunnerFormatting.h"
 #include "state/RunnerOffers.h"
+#include "subcommands/CommandArguments.h"
 
 #include <QString>
 
