@@ -33,7 +33,7 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-const char* usageText =
+const char* simCliUsageText =
     "usage: corvane-sim scenarios\n"
     "       corvane-sim build SCENARIO DIR       lay out a simulated machine in DIR (missing or empty)\n"
     "       corvane-sim boot DIR                 start its launchd, services and hand-started listeners\n"
@@ -49,9 +49,9 @@ const char* usageText =
     "       corvane-sim systemd run DIR [--uid U --gid G] [-- COMMAND...]\n"
     "                                            a systemd machine: boot a private systemd over it, run COMMAND inside\n";
 
-int usage()
+int simCliUsage()
 {
-    std::fputs(usageText, stderr);
+    std::fputs(simCliUsageText, stderr);
     return 64;
 }
 
@@ -130,7 +130,7 @@ int runUntilDone(const Sandbox& sandbox, const Args& command)
     return waitForCommand(child, signals);
 }
 
-int run(const Args& args)
+int runMachine(const Args& args)
 {
     Sandbox sandbox = Sandbox::open(args.at(1));
     auto separator = std::find(args.begin(), args.end(), "--");
@@ -210,7 +210,7 @@ struct Command {
 const std::map<std::string, Command>& commands()
 {
     static const std::map<std::string, Command> table = {
-        {"scenarios", {1, listScenarios}}, {"build", {3, build}}, {"boot", {2, boot}},   {"run", {2, run}},
+        {"scenarios", {1, listScenarios}}, {"build", {3, build}}, {"boot", {2, boot}},   {"run", {2, runMachine}},
         {"status", {2, status}},           {"env", {2, env}},     {"queue", {3, queue}}, {"fail", {3, fail}},
         {"swap", {3, swap}},               {"shutdown", {2, shutdownCommand}},           {"destroy", {2, destroy}},
     };
@@ -230,7 +230,7 @@ int simCliMain(int argc, char** argv)
         return systemdCliMain(Args(args.begin() + 1, args.end()));
     auto command = args.empty() ? commands().end() : commands().find(args[0]);
     if (command == commands().end() || args.size() < command->second.minimumArgs)
-        return usage();
+        return simCliUsage();
     try {
         return command->second.run(args);
     } catch (const std::exception& error) {

@@ -30,11 +30,11 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-const char* usageText = "usage: corvane-sim systemd run DIR [--uid U --gid G] [-- COMMAND...]\n"
+const char* systemdRunUsageText = "usage: corvane-sim systemd run DIR [--uid U --gid G] [-- COMMAND...]\n"
                         "           boot a private systemd over the systemd machine DIR, run COMMAND inside it (as root, or\n"
                         "           as U:G) with the machine's environment, or wait for Ctrl-C; then end everything inside\n";
 
-int run(const Args& args)
+int runSystemdMachine(const Args& args)
 {
     Sandbox machine = Sandbox::open(args.at(0));
     if (!isSystemdMachine(machine.paths()))
@@ -82,11 +82,11 @@ int systemdCliMain(const std::vector<std::string>& args)
     if (command == "enter")
         return systemdEnterMain(rest);
     if (command != "run" || rest.empty()) {
-        std::fputs(usageText, stderr);
+        std::fputs(systemdRunUsageText, stderr);
         return 64;
     }
     try {
-        return run(rest);
+        return runSystemdMachine(rest);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "corvane-sim: %s\n", error.what());
         return 1;

@@ -63,7 +63,7 @@ private:
     fs::path root_;
 };
 
-int usage()
+int printSvcUsage()
 {
     std::printf("\nUsage:\n./svc.sh [install, start, stop, status, uninstall]\nCommands:\n"
                 "   install [user]: Install runner service as Root or specified user.\n"
@@ -195,7 +195,7 @@ int SystemdSvc::run(const std::string& command, const std::string& argument)
     else if (command == "uninstall")
         uninstall();
     else
-        usage();
+        printSvcUsage();
     return 0;
 }
 
