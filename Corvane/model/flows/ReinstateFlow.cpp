@@ -111,7 +111,7 @@ QCoro::Task<std::optional<ResultBanner>> registerAgain(std::shared_ptr<const Coo
 }
 
 // A reinstate that ended with this banner, and without a change the coordinator must show.
-ReinstateOutcome endedWith(ResultBanner banner)
+ReinstateOutcome reinstateEndedWith(ResultBanner banner)
 {
     return ReinstateOutcome{std::move(banner), std::nullopt, false};
 }
@@ -132,7 +132,7 @@ QCoro::Task<ReinstateOutcome> reinstate(std::shared_ptr<const CoordinatorCollabo
                                         std::function<bool()> wanted)
 {
     if (auto refusal = reinstateRefusal(inputs))
-        co_return endedWith({*refusal, true});
+        co_return reinstateEndedWith({*refusal, true});
     const RunnerSnapshot& runner = inputs.dropped.runner;
     DropConfirmation confirmation = co_await confirmDropped(c->gitHubClient, inputs.dropped);
     if (wanted && !wanted())
@@ -141,12 +141,12 @@ QCoro::Task<ReinstateOutcome> reinstate(std::shared_ptr<const CoordinatorCollabo
         co_return ReinstateOutcome{{notConfirmedUnregistered, true}, std::move(confirmation.stillRegistered), false};
     std::variant<CommandPlan, ResultBanner> registration = co_await prepareRegistration(c, runner, inputs.labels);
     if (auto* refused = std::get_if<ResultBanner>(&registration))
-        co_return endedWith(*refused);
+        co_return reinstateEndedWith(*refused);
     if (runner.launchAgentLabel)
         co_await ActionSupport::runIgnoringOutcome(c, ActionSupport::stopServicePlan(*c, runner));
     CommandPlan configure = std::get<CommandPlan>(std::move(registration));
     if (auto failure = co_await registerAgain(c, runner, std::move(configure)))
-        co_return endedWith(*std::move(failure));
+        co_return reinstateEndedWith(*std::move(failure));
     co_return ReinstateOutcome{{"Reinstated " + runner.name + " on " + runner.repoSlug->fullName() + ".", false},
                                std::nullopt, true};
 }

@@ -81,7 +81,7 @@ std::optional<FileRemoverError> refusalBeforeStop(const CoordinatorCollaborators
 }
 
 // A removal that ended with this banner, and without a change the coordinator must show.
-RemovalOutcome endedWith(ResultBanner banner)
+RemovalOutcome removalEndedWith(ResultBanner banner)
 {
     return RemovalOutcome{std::move(banner), std::nullopt, false};
 }
@@ -124,7 +124,7 @@ RemovalOutcome trashFolder(const CoordinatorCollaborators& c, const DroppedRunne
     try {
         c.fileRemover->trashRunnerFolder(removalCheckInput(c, dropped, plist), *c.fileReader);
     } catch (const std::exception& error) {
-        return endedWith(couldNotRemove(runner, error));
+        return removalEndedWith(couldNotRemove(runner, error));
     }
     if (c.fileReader->fileExists(runner.rootURL) || (plist && c.fileReader->fileExists(*plist)))
         return RemovalOutcome{{"Removed " + runner.name + " partially: folder or service plist still exists.", true},
@@ -150,12 +150,12 @@ QCoro::Task<RemovalOutcome> remove(std::shared_ptr<const CoordinatorCollaborator
             couldNotRemove(runner, FileRemoverError::removalRefused(RemovalRefusalReason::notUnregisteredOnGitHub)),
             std::move(confirmation.stillRegistered), false};
     if (auto refusal = refusalBeforeStop(*c, inputs))
-        co_return endedWith(couldNotRemove(runner, *refusal));
+        co_return removalEndedWith(couldNotRemove(runner, *refusal));
     std::optional<std::filesystem::path> plist;
     if (runner.launchAgentLabel) {
         plist = ActionSupport::serviceOf(*c, runner).definitionURL;
         if (auto failure = co_await uninstallService(c, runner))
-            co_return endedWith(*std::move(failure));
+            co_return removalEndedWith(*std::move(failure));
         if (wanted && !wanted())
             co_return RemovalOutcome{};
     }
