@@ -7,6 +7,7 @@
 #include "services/LiveProcessTable.h"
 #include "services/LiveProcessTableProcFiles_linux.h"
 #include "services/LiveProcessTableReading_linux.h"
+#include "services/UniqueDescriptor.h"
 
 #include <cerrno>
 #include <fstream>
@@ -63,28 +64,6 @@ std::optional<Place> placeOf(int fd)
                  (status.stx_mask & STATX_MNT_ID) != 0};
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // "\040" and the like in a mount point of mountinfo stand for the octal byte.
 std::string unescaped(std::string_view text)
 {
@@ -117,7 +96,7 @@ public:
             if (numbers != wanted || root != "/")
                 continue;
             // Opened for reading: open_by_handle_at takes no O_PATH descriptor for the mount.
-            Descriptor candidate(::open(unescaped(point).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            UniqueDescriptor candidate(::open(unescaped(point).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             // A mount point hidden under another mount opens that one instead.
             const std::optional<Place> place = candidate.get() >= 0 ? placeOf(candidate.get()) : std::nullopt;
             if (place && place->mountKnown && std::to_string(place->mount) == id) {
@@ -130,7 +109,7 @@ public:
 
     // The folder open at `fd`, reached again through the anchor; nothing when it cannot be, or
     // when `fd` was reached through the anchor already.
-    std::optional<Descriptor> reopen(int fd, const Place& place) const
+    std::optional<UniqueDescriptor> reopen(int fd, const Place& place) const
     {
         if (mount_.get() < 0 || place.mount == mountID_)
             return std::nullopt;
@@ -140,12 +119,12 @@ public:
         int mountOfHandle = 0;
         if (::name_to_handle_at(fd, "", handle, &mountOfHandle, AT_EMPTY_PATH) != 0)
             return std::nullopt;
-        Descriptor again(::open_by_handle_at(mount_.get(), handle, O_PATH | O_DIRECTORY | O_CLOEXEC));
+        UniqueDescriptor again(::open_by_handle_at(mount_.get(), handle, O_PATH | O_DIRECTORY | O_CLOEXEC));
         return again.get() >= 0 ? std::optional(std::move(again)) : std::nullopt;
     }
 
 private:
-    Descriptor mount_{-1};
+    UniqueDescriptor mount_{-1};
     std::uint64_t mountID_ = 0;
 };
 
@@ -155,7 +134,7 @@ class FolderWalk {
 public:
     explicit FolderWalk(FileIdentity folder) : folder_(folder) {}
 
-    Verdict judge(Descriptor start)
+    Verdict judge(UniqueDescriptor start)
     {
         std::vector<Place> passed;
         const Verdict verdict = walk(std::move(start), passed);
@@ -167,7 +146,7 @@ public:
     }
 
 private:
-    Verdict walk(Descriptor current, std::vector<Place>& passed)
+    Verdict walk(UniqueDescriptor current, std::vector<Place>& passed)
     {
         std::optional<Place> place = placeOf(current.get());
         for (int depth = 0; place && depth < maximumDepth; ++depth) {
@@ -176,7 +155,7 @@ private:
             if (auto known = known_.find(*place); known != known_.end())
                 return known->second;
             passed.push_back(*place);
-            Descriptor parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            UniqueDescriptor parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
             std::optional<Place> above = parent.get() >= 0 ? placeOf(parent.get()) : std::nullopt;
             if (above && (above == place || above->mount != place->mount))
                 if (auto again = reanchored(current.get(), *place)) {
@@ -194,13 +173,13 @@ private:
 
     // At the root of a mount of the folder's file system: the same folder through the anchor, so
     // that the walk climbs the file system's folders rather than where the mount was made.
-    std::optional<std::pair<Descriptor, Place>> reanchored(int fd, const Place& place)
+    std::optional<std::pair<UniqueDescriptor, Place>> reanchored(int fd, const Place& place)
     {
         if (place.identity.deviceID != folder_.deviceID)
             return std::nullopt;
         if (!anchor_)
             anchor_.emplace(folder_.deviceID);
-        std::optional<Descriptor> again = anchor_->reopen(fd, place);
+        std::optional<UniqueDescriptor> again = anchor_->reopen(fd, place);
         std::optional<Place> there = again ? placeOf(again->get()) : std::nullopt;
         if (!there || there->mount == place.mount)
             return std::nullopt;
@@ -227,7 +206,7 @@ Verdict unreadableFolder(int procFD, ProcPath& at, uid_t currentUser)
 // working folder) holds none.
 Verdict judgeThread(int procFD, ProcPath& at, const std::string& thread, uid_t currentUser, FolderWalk& walk)
 {
-    Descriptor folder(::openat(procFD, at("task/" + thread + "/cwd"), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueDescriptor folder(::openat(procFD, at("task/" + thread + "/cwd"), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)
         return walk.judge(std::move(folder));
     if (errno == ENOENT || errno == ESRCH)

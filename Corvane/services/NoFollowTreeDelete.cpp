@@ -1,5 +1,7 @@
 #include "services/NoFollowTreeDelete.h"
 
+#include "services/UniqueDescriptor.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <dirent.h>
@@ -15,31 +17,6 @@
 namespace corvane {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        reset(other.release());
-        return *this;
-    }
-    ~Descriptor() { reset(); }
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
 
 constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int maxPasses = 3;
@@ -111,7 +88,7 @@ private:
 
     void removeFolder(int parent, const char* name)
     {
-        Descriptor folder(::openat(parent, name, directoryFlags));
+        UniqueDescriptor folder(::openat(parent, name, directoryFlags));
         if (!folder) {
             if (errno == ENOENT)
                 return;
@@ -128,7 +105,7 @@ private:
             fail();
     }
 
-    void removeContents(Descriptor folder)
+    void removeContents(UniqueDescriptor folder)
     {
         int fd = folder.get();
         DIR* listing = ::fdopendir(folder.release());
@@ -170,13 +147,13 @@ private:
 };
 
 // The folder `path` (absolute), reached from "/" one component at a time without following links.
-Descriptor openFolderWithoutLinks(const std::filesystem::path& path)
+UniqueDescriptor openFolderWithoutLinks(const std::filesystem::path& path)
 {
-    Descriptor folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueDescriptor folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     for (const auto& component : path.relative_path()) {
         if (!folder)
             break;
-        folder = Descriptor(::openat(folder.get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        folder = UniqueDescriptor(::openat(folder.get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     return folder;
 }
@@ -187,7 +164,7 @@ TreeDeleteResult deleteTreeWithoutFollowingLinks(const std::filesystem::path& it
 {
     if (!item.is_absolute() || !item.has_relative_path())
         return {};
-    Descriptor parent = openFolderWithoutLinks(item.parent_path());
+    UniqueDescriptor parent = openFolderWithoutLinks(item.parent_path());
     std::string name = item.filename();
     struct stat info {};
     if (!parent || name.empty() || name == "." || name == ".." ||

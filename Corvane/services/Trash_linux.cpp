@@ -6,6 +6,7 @@
 // the opened "files" folder: a link cannot redirect it, and across file systems it fails rather
 // than copy.
 #include "services/Trash.h"
+#include "services/UniqueDescriptor.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -24,53 +25,30 @@ namespace {
 
 constexpr int maxNameAttempts = 1000;
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
 // Making the Trash's folders where they are missing (to move), or only looking (to check).
 enum class Mode { make, look };
 
 struct Opened {
-    Descriptor folder;
+    UniqueDescriptor folder;
     std::optional<TrashFailure> failure;
     bool missing = false; // only when looking: the folder is not there yet, `folder` is its parent
 };
 
 // Opens the folder `name` inside `parent`, never through a link.
-Opened openFolderInside(const Descriptor& parent, const std::string& name, Mode mode)
+Opened openFolderInside(const UniqueDescriptor& parent, const std::string& name, Mode mode)
 {
     if (mode == Mode::make && ::mkdirat(parent.get(), name.c_str(), 0700) != 0 && errno != EEXIST)
-        return {Descriptor(), TrashFailure::failed};
-    Descriptor folder(::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        return {UniqueDescriptor(), TrashFailure::failed};
+    UniqueDescriptor folder(::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.valid())
         return {std::move(folder), std::nullopt};
     const int error = errno;
     struct stat status {};
     if (::fstatat(parent.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))
-        return {Descriptor(), TrashFailure::linkOnTheWay};
+        return {UniqueDescriptor(), TrashFailure::linkOnTheWay};
     if (mode == Mode::look && error == ENOENT)
-        return {Descriptor(), std::nullopt, true};
-    return {Descriptor(), TrashFailure::failed};
+        return {UniqueDescriptor(), std::nullopt, true};
+    return {UniqueDescriptor(), TrashFailure::failed};
 }
 
 // The folders from the start down to the Trash itself: from the home folder when the data folder
@@ -80,13 +58,13 @@ Opened openTrash(Mode mode)
     const std::filesystem::path home = QDir::homePath().toStdString();
     const std::filesystem::path data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
     if (data.empty() || !data.is_absolute())
-        return {Descriptor(), TrashFailure::failed};
+        return {UniqueDescriptor(), TrashFailure::failed};
     const std::filesystem::path relative = data.lexically_relative(home);
     const bool insideHome = !relative.empty() && *relative.begin() != "..";
     const std::filesystem::path start = insideHome ? home : std::filesystem::path("/");
-    Opened current{Descriptor(::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), std::nullopt};
+    Opened current{UniqueDescriptor(::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), std::nullopt};
     if (!current.folder.valid())
-        return {Descriptor(), TrashFailure::failed};
+        return {UniqueDescriptor(), TrashFailure::failed};
     std::vector<std::string> names;
     for (const auto& component : insideHome ? relative : data.relative_path())
         if (component != ".")
@@ -133,15 +111,15 @@ QByteArray trashInfo(const std::filesystem::path& folder)
 
 // Claims a name with its info file (created exclusively), then renames the folder under that name
 // into "files" without replacing anything there.
-std::optional<TrashFailure> moveUnderFreeName(const Descriptor& parent, const std::filesystem::path& folder,
-                                              const Descriptor& files, const Descriptor& info)
+std::optional<TrashFailure> moveUnderFreeName(const UniqueDescriptor& parent, const std::filesystem::path& folder,
+                                              const UniqueDescriptor& files, const UniqueDescriptor& info)
 {
     const std::string name = folder.filename().string();
     const QByteArray content = trashInfo(folder);
     for (int attempt = 1; attempt <= maxNameAttempts; ++attempt) {
         const std::string trashed = attempt == 1 ? name : name + "." + std::to_string(attempt);
         const std::string infoName = trashed + ".trashinfo";
-        Descriptor infoFile(::openat(info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        UniqueDescriptor infoFile(::openat(info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!infoFile.valid() && errno == EEXIST)
             continue;
         if (!infoFile.valid() || !writeAll(infoFile.get(), content)) {
@@ -160,7 +138,7 @@ std::optional<TrashFailure> moveUnderFreeName(const Descriptor& parent, const st
 
 // The folder to trash, held by its parent folder; no parent when it is not a folder there.
 struct Source {
-    Descriptor parent{-1};
+    UniqueDescriptor parent{-1};
     dev_t device = 0;
 };
 
@@ -168,7 +146,7 @@ Source openSource(const std::filesystem::path& folder)
 {
     if (!folder.is_absolute() || folder.filename().empty())
         return Source{};
-    Descriptor parent(::open(folder.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueDescriptor parent(::open(folder.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat status {};
     if (!parent.valid() || ::fstatat(parent.get(), folder.filename().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
         || !S_ISDIR(status.st_mode))
