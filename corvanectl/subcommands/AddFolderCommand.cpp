@@ -19,17 +19,17 @@ namespace corvane::ctl {
 
 namespace {
 
-constexpr CommandSynopsis synopses[] = {
+constexpr CommandSynopsis addFolderSynopses[] = {
     {"add-folder PATH", "watch a runner folder"},
 };
 
-constexpr std::string_view help =
+constexpr std::string_view addFolderHelp =
     "Usage: corvanectl add-folder PATH\n\n"
     "Adds a configured runner folder (one holding .runner) to the folders Corvane watches, the\n"
     "same list the application's \"Add a runner folder\" keeps, then prints the runner's status.\n\n"
     "  -h, --help this help\n";
 
-CommandReading read(const CommandArguments& args)
+CommandReading readAddFolder(const CommandArguments& args)
 {
     if (auto error = args.requirePositional(1, "PATH"))
         return *error;
@@ -60,7 +60,7 @@ std::string watchedText(const std::filesystem::path& folder, const RunnerSnapsho
 
 } // namespace
 
-const CommandDescriptor addFolderDescriptor{"add-folder", synopses, help, false, {}, read};
+const CommandDescriptor addFolderDescriptor{"add-folder", addFolderSynopses, addFolderHelp, false, {}, readAddFolder};
 
 QCoro::Task<int> AddFolderCommand::run(Session& session, bool) const
 {

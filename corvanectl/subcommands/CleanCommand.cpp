@@ -24,14 +24,14 @@ constexpr CommandOption sectionsOption{"sections", "LIST"};
 constexpr CommandOption inactiveOption{"inactive"};
 constexpr CommandOption oldLogsOption{"old-logs"};
 constexpr CommandOption exceptOption{"except", "RUNNER"};
-constexpr CommandOption options[] = {sectionsOption, inactiveOption, oldLogsOption, exceptOption};
+constexpr CommandOption cleanOptions[] = {sectionsOption, inactiveOption, oldLogsOption, exceptOption};
 
-constexpr CommandSynopsis synopses[] = {
+constexpr CommandSynopsis cleanSynopses[] = {
     {"clean RUNNER... [--sections LIST]", "clean runners' cache"},
     {"clean --inactive [--old-logs] [--except RUNNER...]", "clean every inactive runner's cache"},
 };
 
-constexpr std::string_view help =
+constexpr std::string_view cleanHelp =
     "Usage: corvanectl clean RUNNER... [--sections LIST] [--yes]\n"
     "       corvanectl clean --inactive [--old-logs] [--except RUNNER...] [--yes]\n\n"
     "Cleans a runner's cache: its service is paused, the chosen sections are deleted item\n"
@@ -100,7 +100,7 @@ CommandReading readNamed(const CommandArguments& args)
     return clean;
 }
 
-CommandReading read(const CommandArguments& args)
+CommandReading readClean(const CommandArguments& args)
 {
     return args.isSet(inactiveOption) ? readInactive(args) : readNamed(args);
 }
@@ -115,7 +115,7 @@ std::vector<RunnerSnapshot> withoutExcepted(const std::vector<RunnerSnapshot>& r
 
 } // namespace
 
-const CommandDescriptor cleanDescriptor{"clean", synopses, help, true, options, read};
+const CommandDescriptor cleanDescriptor{"clean", cleanSynopses, cleanHelp, true, cleanOptions, readClean};
 
 QCoro::Task<int> CleanCommand::run(Session& session, bool yes) const
 {

@@ -10,14 +10,14 @@ namespace corvane::ctl {
 namespace {
 
 constexpr CommandOption outputOption{"output", "FILE"};
-constexpr CommandOption freshOption{"fresh"};
-constexpr CommandOption options[] = {outputOption, freshOption};
+constexpr CommandOption metricsFreshOption{"fresh"};
+constexpr CommandOption metricsOptions[] = {outputOption, metricsFreshOption};
 
-constexpr CommandSynopsis synopses[] = {
+constexpr CommandSynopsis metricsSynopses[] = {
     {"metrics [--output FILE] [--fresh]", "Prometheus text format, for node_exporter"},
 };
 
-constexpr std::string_view help =
+constexpr std::string_view metricsHelp =
     "Usage: corvanectl metrics [--output FILE] [--fresh]\n\n"
     "Refreshes everything once, as status does, then prints the status in Prometheus's text\n"
     "exposition format.\n\n"
@@ -26,14 +26,14 @@ constexpr std::string_view help =
     "  --fresh        measure every folder's disk usage now\n"
     "  -h, --help     this help\n";
 
-CommandReading read(const CommandArguments& args)
+CommandReading readMetrics(const CommandArguments& args)
 {
     if (auto error = args.requirePositional(0, ""))
         return *error;
     if (args.isSet(outputOption) && args.value(outputOption).empty())
         return args.usage("--output needs a file name");
     auto metrics = std::make_shared<MetricsCommand>();
-    metrics->fresh = args.isSet(freshOption);
+    metrics->fresh = args.isSet(metricsFreshOption);
     if (args.isSet(outputOption))
         metrics->outputFile = args.value(outputOption);
     return metrics;
@@ -41,7 +41,7 @@ CommandReading read(const CommandArguments& args)
 
 } // namespace
 
-const CommandDescriptor metricsDescriptor{"metrics", synopses, help, false, options, read};
+const CommandDescriptor metricsDescriptor{"metrics", metricsSynopses, metricsHelp, false, metricsOptions, readMetrics};
 
 QCoro::Task<int> MetricsCommand::run(Session& session, bool) const
 {

@@ -11,13 +11,13 @@ namespace corvane::ctl {
 namespace {
 
 constexpr CommandOption labelsOption{"labels", "TEXT"};
-constexpr CommandOption options[] = {labelsOption};
+constexpr CommandOption reinstateOptions[] = {labelsOption};
 
-constexpr CommandSynopsis synopses[] = {
+constexpr CommandSynopsis reinstateSynopses[] = {
     {"reinstate RUNNER [--labels \"a, b\"]", "register a dropped runner again"},
 };
 
-constexpr std::string_view help =
+constexpr std::string_view reinstateHelp =
     "Usage: corvanectl reinstate RUNNER [--labels \"a, b\"] [--yes]\n\n"
     "Registers a runner GitHub dropped again, with the same name, repository and work\n"
     "folder, through a one-hour token from gh that is never stored; then starts it.\n\n"
@@ -26,7 +26,7 @@ constexpr std::string_view help =
     "  -y, --yes      proceed without asking\n"
     "  -h, --help     this help\n";
 
-CommandReading read(const CommandArguments& args)
+CommandReading readReinstate(const CommandArguments& args)
 {
     if (auto error = args.requirePositional(1, "RUNNER"))
         return *error;
@@ -39,7 +39,7 @@ CommandReading read(const CommandArguments& args)
 
 } // namespace
 
-const CommandDescriptor reinstateDescriptor{"reinstate", synopses, help, true, options, read};
+const CommandDescriptor reinstateDescriptor{"reinstate", reinstateSynopses, reinstateHelp, true, reinstateOptions, readReinstate};
 
 QCoro::Task<int> ReinstateCommand::run(Session& session, bool yes) const
 {

@@ -10,18 +10,18 @@ namespace corvane::ctl {
 
 namespace {
 
-constexpr CommandSynopsis synopses[] = {
+constexpr CommandSynopsis removeSynopses[] = {
     {"remove RUNNER", "remove a runner GitHub dropped"},
 };
 
-constexpr std::string_view help =
+constexpr std::string_view removeHelp =
     "Usage: corvanectl remove RUNNER [--yes]\n\n"
     "Removes a runner GitHub dropped from this machine: stops and uninstalls its service\n"
     "and moves its folder to the Trash. Nothing changes on GitHub. Not while it is busy.\n\n"
     "  -y, --yes  proceed without asking\n"
     "  -h, --help this help\n";
 
-CommandReading read(const CommandArguments& args)
+CommandReading readRemove(const CommandArguments& args)
 {
     if (auto error = args.requirePositional(1, "RUNNER"))
         return *error;
@@ -32,7 +32,7 @@ CommandReading read(const CommandArguments& args)
 
 } // namespace
 
-const CommandDescriptor removeDescriptor{"remove", synopses, help, true, {}, read};
+const CommandDescriptor removeDescriptor{"remove", removeSynopses, removeHelp, true, {}, readRemove};
 
 QCoro::Task<int> RemoveCommand::run(Session& session, bool yes) const
 {

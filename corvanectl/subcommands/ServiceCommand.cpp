@@ -16,13 +16,13 @@ namespace {
 using coordinator::ServiceAction;
 
 constexpr CommandOption forceOption{"force"};
-constexpr CommandOption options[] = {forceOption};
+constexpr CommandOption serviceOptions[] = {forceOption};
 
-constexpr CommandSynopsis synopses[] = {
+constexpr CommandSynopsis serviceSynopses[] = {
     {"service start|stop|restart RUNNER [--force]", "control a runner's service"},
 };
 
-constexpr std::string_view help =
+constexpr std::string_view serviceHelp =
     "Usage: corvanectl service start|stop|restart RUNNER [--force] [--yes]\n\n"
     "Starts, stops or restarts the runner's launch-agent service. Start is offered for a\n"
     "stopped runner, stop and restart for a busy or idle one, all only for a runner under\n"
@@ -42,7 +42,7 @@ std::optional<ServiceAction> actionNamed(const std::string& name)
     return std::nullopt;
 }
 
-CommandReading read(const CommandArguments& args)
+CommandReading readService(const CommandArguments& args)
 {
     const std::vector<std::string> positional = args.positional();
     if (positional.empty())
@@ -61,7 +61,7 @@ CommandReading read(const CommandArguments& args)
 
 } // namespace
 
-const CommandDescriptor serviceDescriptor{"service", synopses, help, true, options, read};
+const CommandDescriptor serviceDescriptor{"service", serviceSynopses, serviceHelp, true, serviceOptions, readService};
 
 QCoro::Task<int> ServiceCommand::run(Session& session, bool yes) const
 {

@@ -10,14 +10,14 @@ namespace corvane::ctl {
 namespace {
 
 constexpr CommandOption jsonOption{"json"};
-constexpr CommandOption freshOption{"fresh"};
-constexpr CommandOption options[] = {jsonOption, freshOption};
+constexpr CommandOption statusFreshOption{"fresh"};
+constexpr CommandOption statusOptions[] = {jsonOption, statusFreshOption};
 
-constexpr CommandSynopsis synopses[] = {
+constexpr CommandSynopsis statusSynopses[] = {
     {"status [--json] [--fresh]", "what the popover shows, and every runner"},
 };
 
-constexpr std::string_view help =
+constexpr std::string_view statusHelp =
     "Usage: corvanectl status [--json] [--fresh]\n\n"
     "Refreshes everything once (service status, GitHub, disk usage of runners that are not busy),\n"
     "then prints what the popover shows and the list of all runners. CPU use is a rate between\n"
@@ -28,19 +28,19 @@ constexpr std::string_view help =
     "  --fresh    measure every folder's disk usage now\n"
     "  -h, --help this help\n";
 
-CommandReading read(const CommandArguments& args)
+CommandReading readStatus(const CommandArguments& args)
 {
     if (auto error = args.requirePositional(0, ""))
         return *error;
     auto status = std::make_shared<StatusCommand>();
     status->json = args.isSet(jsonOption);
-    status->fresh = args.isSet(freshOption);
+    status->fresh = args.isSet(statusFreshOption);
     return status;
 }
 
 } // namespace
 
-const CommandDescriptor statusDescriptor{"status", synopses, help, false, options, read};
+const CommandDescriptor statusDescriptor{"status", statusSynopses, statusHelp, false, statusOptions, readStatus};
 
 QCoro::Task<int> StatusCommand::run(Session& session, bool) const
 {
