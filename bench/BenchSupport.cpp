@@ -89,8 +89,6 @@ CommandRun runCommand(const std::vector<std::string>& argv)
     return run;
 }
 
-namespace {
-
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -99,8 +97,6 @@ double median(std::vector<double> values)
     std::size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
-
-} // namespace
 
 Cost medianCost(const std::vector<Cost>& costs)
 {

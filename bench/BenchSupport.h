@@ -28,6 +28,9 @@ CommandRun runCommand(const std::vector<std::string>& argv);
 double processCPUSeconds();
 double wallSeconds();
 
+// The middle value (the mean of the two middle ones for an even count); 0 for none.
+double median(std::vector<double> values);
+
 // The median wall and the median CPU time of the runs, each taken separately.
 Cost medianCost(const std::vector<Cost>& costs);
 

@@ -56,13 +56,6 @@ void writeRunnerFile(const fs::path& root, const std::string& name)
     std::ofstream(root / ".runner") << runner.dump();
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 bool report(const char* name, double measured, const char* unit, const std::string& target, bool met)
 {
     std::printf("  %-46s %9.3f %-4s target %-22s %s\n", name, measured, unit, target.c_str(), met ? "met" : "MISSED");
