@@ -31,7 +31,6 @@ namespace {
 
 using Banner = PopoverViewModel::ResultBanner;
 using Action = PopoverViewModel::ServiceAction;
-const sim::PrivateSystemd::User nobody{65534, 65534};
 
 QCoro::Task<bool> completion(QCoro::Task<> task)
 {
