@@ -6,6 +6,8 @@
 #include "process/ProcessInfoSnapshot.h"
 #include "services/ServiceManager.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 
 namespace corvane {
@@ -33,12 +35,13 @@ std::shared_ptr<const RunnerDiscovery> makeRunnerDiscovery(std::shared_ptr<const
 
 PopoverViewModel::PopoverViewModel(CoordinatorCollaborators collaborators, QObject* parent)
     : QObject(parent),
-      collaborators_(std::make_shared<const CoordinatorCollaborators>(withDefaults(std::move(collaborators))))
+      collaborators_(std::make_shared<const CoordinatorCollaborators>(withDefaults(std::move(collaborators)))),
+      diskPool_(std::make_unique<QThreadPool>())
 {
     now_ = collaborators_->nowProvider();
     sampler_ = std::make_unique<ResourceSampler>(60);
-    diskPool_.setMaxThreadCount(1);
-    diskPool_.setThreadPriority(QThread::LowPriority);
+    diskPool_->setMaxThreadCount(1);
+    diskPool_->setThreadPriority(QThread::LowPriority);
 }
 
 PopoverViewModel::~PopoverViewModel() = default;

@@ -12,7 +12,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QThreadPool>
 
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +21,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+class QThreadPool;
 
 namespace corvane {
 namespace flows {
@@ -224,7 +225,7 @@ private:
     CoordinatorCaches caches_;
     // Disk measurement runs here, one runner at a time at low priority, apart from the pool that
     // lists processes and deletes clean items.
-    QThreadPool diskPool_;
+    std::unique_ptr<QThreadPool> diskPool_;
 };
 
 } // namespace corvane

@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
@@ -204,7 +205,7 @@ QCoro::Task<> PopoverViewModel::measureStaleDiskUsage()
     // The future is named before it is awaited: GCC 12 destroys a lambda's captures twice when the
     // lambda is a temporary of the awaited expression.
     QFuture<std::vector<DiskMeasurement>> measuring
-        = QtConcurrent::run(&diskPool_, [c, candidates, at] { return reuseOrMeasure(*c, candidates, at); });
+        = QtConcurrent::run(diskPool_.get(), [c, candidates, at] { return reuseOrMeasure(*c, candidates, at); });
     const auto measured = co_await measuring;
     if (!self)
         co_return;
