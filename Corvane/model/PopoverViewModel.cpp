@@ -1,6 +1,7 @@
 #include "model/PopoverViewModel.h"
 
 #include "discovery/RunnerDiscovery.h"
+#include "model/CoordinatorCaches.h"
 #include "process/ResourceSampler.h"
 #include "filesystem/Paths.h"
 #include "process/ProcessInfoSnapshot.h"
@@ -36,6 +37,7 @@ std::shared_ptr<const RunnerDiscovery> makeRunnerDiscovery(std::shared_ptr<const
 PopoverViewModel::PopoverViewModel(CoordinatorCollaborators collaborators, QObject* parent)
     : QObject(parent),
       collaborators_(std::make_shared<const CoordinatorCollaborators>(withDefaults(std::move(collaborators)))),
+      caches_(std::make_unique<CoordinatorCaches>()),
       diskPool_(std::make_unique<QThreadPool>())
 {
     now_ = collaborators_->nowProvider();

@@ -3,7 +3,6 @@
 #include "common/Date.h"
 #include "discovery/DiscoveredRunner.h"
 #include "layout/CleanupSection.h"
-#include "model/CoordinatorCaches.h"
 #include "model/CoordinatorCollaborators.h"
 #include "model/CoordinatorTypes.h"
 #include "process/ProcessInfoSnapshot.h"
@@ -29,7 +28,10 @@ namespace flows {
 struct GitHubPassReporting;
 }
 
+struct CoordinatorCaches;
 struct DiskMeasurementRequest;
+struct DiskUsageCacheEntry;
+struct GitHubRunnerState;
 class ProcessIndex;
 class ResourceSampler;
 struct ResourceSample;
@@ -153,7 +155,7 @@ public:
     const PlatformTexts& platformTexts() const { return collaborators_->platformTexts; }
 
     // What the coordinator remembers between refreshes (for the command-line front end and tests).
-    const CoordinatorCaches& caches() const { return caches_; }
+    const CoordinatorCaches& caches() const { return *caches_; }
 
 signals:
     void runnersChanged();
@@ -222,7 +224,7 @@ private:
     Screen screen_;
 
     std::unique_ptr<ResourceSampler> sampler_;
-    CoordinatorCaches caches_;
+    std::unique_ptr<CoordinatorCaches> caches_;
     // Disk measurement runs here, one runner at a time at low priority, apart from the pool that
     // lists processes and deletes clean items.
     std::unique_ptr<QThreadPool> diskPool_;
