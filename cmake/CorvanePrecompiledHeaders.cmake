@@ -13,6 +13,7 @@ set(CORVANE_PCH_STD <algorithm> <chrono> <cstdint> <filesystem> <functional> <ma
                     <set> <sstream> <string> <string_view> <utility> <variant> <vector>)
 set(CORVANE_PCH_QT <QObject> <QPointer> <QString> <QCoro/QCoroTask>)
 set(CORVANE_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
+set(CORVANE_PCH_JSON <nlohmann/json.hpp>)
 
 # corvane_pch_kind(NAME HEADERS ... LIBS ...): a library that only precompiles HEADERS, with the
 # flags of the folder it is made in and of LIBS (what the headers need).

@@ -10,8 +10,6 @@
 namespace corvane::testing {
 namespace {
 
-constexpr int waitLimitMs = 10000;
-
 struct AddFolderCase {
     const char* name;
     std::vector<std::string> storedBefore;

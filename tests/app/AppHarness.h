@@ -19,6 +19,9 @@ namespace corvane::testing {
 
 inline constexpr std::uint32_t appUserID = 501;
 inline const std::string appHome = "/home/me";
+// How long a test waits for the event loop to deliver what it waits for: a bound for a hang on a
+// loaded machine, not a speed goal.
+inline constexpr int waitLimitMs = 10000;
 
 // What the application asked of the platform: the folder chooser, the termination, the login
 // item, the terminal and the update framework.

@@ -18,8 +18,6 @@
 namespace corvane::testing {
 namespace {
 
-constexpr int waitLimitMs = 10000;
-
 // The application with the real popover content, shown in its window (no tray offscreen).
 struct ShownApp {
     explicit ShownApp(AppHarness& harness, const QStringList& arguments = {"Corvane", "-CV_UI_TEST"},

@@ -13,8 +13,6 @@ namespace {
 using namespace std::chrono_literals;
 using Refresh = RefreshLoop::Refresh;
 
-constexpr int waitLimitMs = 10000;
-
 // A loop over the coordinator of a UI-test run (which has no loop of its own), on the harness's
 // manual clock, recording the refreshes it reports.
 struct LoopUnderTest {

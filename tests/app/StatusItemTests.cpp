@@ -11,8 +11,6 @@
 namespace corvane::testing {
 namespace {
 
-constexpr int waitLimitMs = 10000;
-
 // Draws a label that says what it was drawn for, and counts the drawings.
 struct FakeLabels {
     std::shared_ptr<std::vector<MenuBarStatus>> drawn = std::make_shared<std::vector<MenuBarStatus>>();

@@ -17,11 +17,6 @@ using corvane::e2e::patience;
 using corvane::e2e::ScenarioMachine;
 using nlohmann::json;
 
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 // Other machines on this host (other tests' demos) run listeners of the simulator's repositories,
 // and discovery lists every listener of the host. This machine's GitHub must know those
 // repositories too, or its GitHub check fails on them, and with it every action that needs GitHub's

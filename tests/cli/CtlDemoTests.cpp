@@ -26,11 +26,6 @@ using corvane::e2e::ScenarioMachine;
 using corvane::e2e::ScratchFolder;
 using nlohmann::json;
 
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 using Date = std::chrono::system_clock::time_point;
 
 Date dateOf(const std::string& rfc3339)

@@ -13,6 +13,12 @@ namespace corvane::ctl::e2e {
 
 using corvane::e2e::ToolRun;
 
+// Whether the text holds the part anywhere (a command's output, a job's title).
+inline bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
 // corvanectl run for real, as a user would, in a simulated machine's environment (its home,
 // settings, launchctl and gh), with no terminal on standard input.
 ToolRun corvanectl(sim::Sandbox& sandbox, const std::vector<std::string>& arguments,

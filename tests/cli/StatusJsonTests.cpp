@@ -43,7 +43,7 @@ RunnerSnapshot folderOnly()
     return runner;
 }
 
-StatusView view()
+StatusView busyAndScratchView()
 {
     StatusView v;
     v.now = testNow();
@@ -90,7 +90,7 @@ TEST(StatusJsonTest, WritesEveryKeyInTheSchemaOrder)
          "workFolderName": "_work", "identity": null, "isRegisteredOnGitHub": null, "statusText": "Not configured"}
       ],
       "cpuSampling": {"from": "2026-03-01T09:29:59.688Z", "to": "2026-03-01T09:30:00.000Z", "seconds": 0.312}})");
-    const Json actual = statusJson(view());
+    const Json actual = statusJson(busyAndScratchView());
     EXPECT_EQ(actual, expected) << actual.dump(2);
 }
 
@@ -132,7 +132,7 @@ TEST(StatusJsonTest, NotCheckedHasNeitherTimeNorError)
 
 TEST(StatusJsonTest, ListsTheDerivedIdsInTheCoordinatorsOrder)
 {
-    StatusView v = view();
+    StatusView v = busyAndScratchView();
     v.cleanableInactiveRunners = {managedRunner("b", "1:2"), managedRunner("a", "1:1")};
     v.unregisteredRunners = {managedRunner("z", "1:9")};
     v.reclaimableBytesTotal = 123'456'789'012;

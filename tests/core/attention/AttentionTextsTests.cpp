@@ -14,12 +14,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const Date testNow = dateFromSecondsSince1970(1772357400.0);
+const Date shownAt = dateFromSecondsSince1970(1772357400.0); // when the texts are shown
 
 RunnerSnapshot offlineRunner(const char* name, std::chrono::seconds offlineFor, bool ephemeral = false)
 {
     RunnerSnapshot runner = RunnerSnapshot::stub("7:42", name, LocalRunnerState::offline(), false);
-    runner.offlineSince = testNow - offlineFor;
+    runner.offlineSince = shownAt - offlineFor;
     runner.ephemeral = ephemeral;
     return runner;
 }
@@ -32,16 +32,16 @@ TEST(AttentionTexts, SayWhatHappenedAndWhatToDo)
     EXPECT_EQ(droppedNotice.action, AttentionNotice::Action::reinstate);
     EXPECT_EQ(droppedNotice.actionLabel, "Reinstate");
 
-    EXPECT_EQ(AttentionTexts::offlineTooLong(offlineRunner("web-offline", 11 * 24h + 3h), testNow).body,
+    EXPECT_EQ(AttentionTexts::offlineTooLong(offlineRunner("web-offline", 11 * 24h + 3h), shownAt).body,
               "web-offline has been offline for 11 days; GitHub deletes runners offline for 14 days. Start it to "
               "keep its registration.");
-    EXPECT_EQ(AttentionTexts::offlineTooLong(offlineRunner("pr-1", 21h, true), testNow).body,
+    EXPECT_EQ(AttentionTexts::offlineTooLong(offlineRunner("pr-1", 21h, true), shownAt).body,
               "pr-1 has been offline for 21 hours; GitHub deletes ephemeral runners offline for 1 day. Start it "
               "to keep its registration.");
 
-    RunnerSnapshot busy = RunnerSnapshot::stub("1:2", "build-1", LocalRunnerState::busy(testNow - 190min), false);
+    RunnerSnapshot busy = RunnerSnapshot::stub("1:2", "build-1", LocalRunnerState::busy(shownAt - 190min), false);
     busy.jobTitle = "CI / test\n(linux)";
-    auto stuck = AttentionTexts::stuck(busy, testNow);
+    auto stuck = AttentionTexts::stuck(busy, shownAt);
     EXPECT_EQ(stuck.summary, "build-1 looks stuck");
     EXPECT_EQ(stuck.body, "\u201c" "CI / test\\n(linux)\u201d has been running for 3 h.");
 }
@@ -83,11 +83,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, OfflineDurationText, ::testing::ValuesIn(duratio
 
 TEST(OfflineDeadline, StatusSaysHowLongOnceADayHasPassed)
 {
-    EXPECT_EQ(OfflineDeadline::statusSuffix(offlineRunner("a", 23h), testNow), "");
-    EXPECT_EQ(OfflineDeadline::statusSuffix(offlineRunner("a", 11 * 24h), testNow), " · offline 11 days");
+    EXPECT_EQ(OfflineDeadline::statusSuffix(offlineRunner("a", 23h), shownAt), "");
+    EXPECT_EQ(OfflineDeadline::statusSuffix(offlineRunner("a", 11 * 24h), shownAt), " · offline 11 days");
     RunnerSnapshot running = offlineRunner("a", 11 * 24h);
     running.localState = LocalRunnerState::idle(); // a time left from before it started says nothing
-    EXPECT_EQ(OfflineDeadline::statusSuffix(running, testNow), "");
+    EXPECT_EQ(OfflineDeadline::statusSuffix(running, shownAt), "");
 }
 
 } // namespace

@@ -9,7 +9,7 @@ using SystemdControl::Manager;
 using Arguments = std::vector<std::string>;
 
 const std::filesystem::path systemctl = "/usr/bin/systemctl";
-const std::string unit = "actions.runner.octo-org-build-tools.linux-1.service";
+const std::string runnerUnit = "actions.runner.octo-org-build-tools.linux-1.service";
 
 TEST(SystemdControl, StartsAndStopsAUnitOfEitherManager)
 {
@@ -19,14 +19,14 @@ TEST(SystemdControl, StartsAndStopsAUnitOfEitherManager)
         Arguments arguments;
     };
     const Case cases[] = {
-        {"systemStart", SystemdControl::startCommand(systemctl, Manager::system, unit), {"start", unit}},
-        {"systemStop", SystemdControl::stopCommand(systemctl, Manager::system, unit), {"stop", unit}},
-        {"userStop", SystemdControl::stopCommand(systemctl, Manager::user, unit), {"--user", "stop", unit}},
-        {"userShow", SystemdControl::showCommand(systemctl, Manager::user, {unit, "b.service"}),
+        {"systemStart", SystemdControl::startCommand(systemctl, Manager::system, runnerUnit), {"start", runnerUnit}},
+        {"systemStop", SystemdControl::stopCommand(systemctl, Manager::system, runnerUnit), {"stop", runnerUnit}},
+        {"userStop", SystemdControl::stopCommand(systemctl, Manager::user, runnerUnit), {"--user", "stop", runnerUnit}},
+        {"userShow", SystemdControl::showCommand(systemctl, Manager::user, {runnerUnit, "b.service"}),
          {"--user", "show", "-p",
           "Id,Names,LoadState,ActiveState,SubState,MainPID,NRestarts,ExecMainStatus,ExecMainCode,Result,"
           "WorkingDirectory,User,FragmentPath",
-          "--", unit, "b.service"}},
+          "--", runnerUnit, "b.service"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -36,19 +36,19 @@ TEST(SystemdControl, StartsAndStopsAUnitOfEitherManager)
         EXPECT_EQ(c.plan.workingDirectory, std::nullopt);
     }
     // Only the actions may wait for an administrator's answer.
-    EXPECT_TRUE(SystemdControl::stopCommand(systemctl, Manager::system, unit).mayAskForAuthorization);
-    EXPECT_FALSE(SystemdControl::showCommand(systemctl, Manager::system, {unit}).mayAskForAuthorization);
+    EXPECT_TRUE(SystemdControl::stopCommand(systemctl, Manager::system, runnerUnit).mayAskForAuthorization);
+    EXPECT_FALSE(SystemdControl::showCommand(systemctl, Manager::system, {runnerUnit}).mayAskForAuthorization);
 }
 
 TEST(SystemdControl, UninstallsThroughTheRunnersOwnScriptInItsFolder)
 {
-    const std::filesystem::path root = "/home/ada/actions runner";
-    const CommandPlan direct = SystemdControl::uninstallCommand(root);
-    EXPECT_EQ(direct.executableURL, root / "svc.sh");
+    const std::filesystem::path runnerFolder = "/home/ada/actions runner";
+    const CommandPlan direct = SystemdControl::uninstallCommand(runnerFolder);
+    EXPECT_EQ(direct.executableURL, runnerFolder / "svc.sh");
     EXPECT_EQ(direct.arguments, Arguments{"uninstall"});
-    EXPECT_EQ(direct.workingDirectory, root);
+    EXPECT_EQ(direct.workingDirectory, runnerFolder);
 
-    const CommandPlan elevated = SystemdControl::uninstallAsAdministratorCommand("/usr/bin/pkexec", root);
+    const CommandPlan elevated = SystemdControl::uninstallAsAdministratorCommand("/usr/bin/pkexec", runnerFolder);
     EXPECT_EQ(elevated.executableURL, "/usr/bin/pkexec");
     EXPECT_EQ(elevated.arguments,
               (Arguments{"/usr/bin/env", "--chdir=/home/ada/actions runner", "/home/ada/actions runner/svc.sh", "uninstall"}));
@@ -62,7 +62,7 @@ TEST(SystemdControl, CommandsByHandAreOneShellLineEach)
         std::string expected;
     };
     const Case cases[] = {
-        {"stop", SystemdControl::byHandCommand("stop", unit), "sudo systemctl stop " + unit},
+        {"stop", SystemdControl::byHandCommand("stop", runnerUnit), "sudo systemctl stop " + runnerUnit},
         {"uninstall", SystemdControl::byHandUninstallCommand("/home/ada/runner"), "cd /home/ada/runner && sudo ./svc.sh uninstall"},
         {"uninstallInAFolderWithBlanks", SystemdControl::byHandUninstallCommand("/home/ada/my runner"),
          "cd '/home/ada/my runner' && sudo ./svc.sh uninstall"},

@@ -104,14 +104,14 @@ TEST_F(DiscoveryOnDisk, FindsEveryRunnerWithItsIssue)
     const uid_t user = ::geteuid() == 0 ? testing::unprivilegedUserID : ::geteuid();
     testing::FixedProcessTable processTable(
         user, {ProcessInfoSnapshot{4242, 1, user, {}, 0, 0, runners("ci") + "/bin.2.311.0/Runner.Listener", {}}});
-    const fs::path agents = folder.path() / agentsPath;
+    const fs::path agentsFolder = folder.path() / agentsPath;
     const std::vector<fs::path> userAdded = {
         folder.path() / "alias/second", folder.path() / "runners/broken/.", folder.path() / "runners/huge", folder.path() / "runners/unconfigured",
         folder.path() / "runners/locked", folder.path() / "runners/gone"};
 
     auto outcome = testing::runAsUnprivilegedUser([&] {
         SystemFileSystemReader fileReader;
-        return described(RunnerDiscovery(fileReader, processTable).discover(agents, userAdded));
+        return described(RunnerDiscovery(fileReader, processTable).discover(agentsFolder, userAdded));
     });
 
     ASSERT_TRUE(outcome.exitedCleanly) << outcome.output;

@@ -13,10 +13,10 @@ namespace corvane {
 namespace {
 
 using testing::InMemoryFileSystem;
+using testing::launchAgentsFolder;
 using testing::PlistValue;
 
-const std::string agents = "/Users/ada/Library/LaunchAgents";
-const std::string plistPath = agents + "/actions.runner.octo-org-build.mac-mini.plist";
+const std::string plistPath = launchAgentsFolder + "/actions.runner.octo-org-build.mac-mini.plist";
 
 enum class Format { xml, binary };
 [[maybe_unused]] void PrintTo(Format format, std::ostream* out) { *out << (format == Format::xml ? "xml" : "binary"); }
@@ -106,18 +106,21 @@ TEST(LaunchAgentReader, UnusableBytesGiveNothing)
 TEST(LaunchAgentReader, UnreadableFilesGiveNothing)
 {
     InMemoryFileSystem fileSystem;
-    fileSystem.addFile(agents + "/actions.runner.denied.plist", 0, testing::runnerAgentPlist("L", "/r").xml())
-        .denyPermission(agents + "/actions.runner.denied.plist")
-        .addFolder(agents + "/actions.runner.folder.plist");
+    fileSystem
+        .addFile(launchAgentsFolder + "/actions.runner.denied.plist", 0, testing::runnerAgentPlist("L", "/r").xml())
+        .denyPermission(launchAgentsFolder + "/actions.runner.denied.plist")
+        .addFolder(launchAgentsFolder + "/actions.runner.folder.plist");
     for (const std::string path : {"/denied", "/missing", "/folder"})
-        EXPECT_EQ(LaunchAgentReader::parse(agents + "/actions.runner" + path + ".plist", fileSystem), std::nullopt) << path;
+        EXPECT_EQ(LaunchAgentReader::parse(launchAgentsFolder + "/actions.runner" + path + ".plist", fileSystem),
+                  std::nullopt) << path;
 }
 
 TEST(LaunchAgentReader, ReadAllKeepsRunnerDefinitionsInListingOrder)
 {
     InMemoryFileSystem fileSystem;
     auto add = [&](const std::string& name, const std::string& label, Format format) {
-        fileSystem.addFile(agents + "/" + name, 0, serialised(testing::runnerAgentPlist(label, "/r/" + label), format));
+        fileSystem.addFile(launchAgentsFolder + "/" + name, 0,
+                           serialised(testing::runnerAgentPlist(label, "/r/" + label), format));
     };
     add("actions.runner.zeta.mini.plist", "zeta", Format::binary);
     add("other.agent.plist", "other", Format::xml);
@@ -125,18 +128,18 @@ TEST(LaunchAgentReader, ReadAllKeepsRunnerDefinitionsInListingOrder)
     add("Actions.runner.x.plist", "capital", Format::xml);
     add("actions.runner.x.PLIST", "upper-extension", Format::xml);
     add("actions.runner.alpha.mini.plist", "alpha", Format::xml);
-    fileSystem.addFile(agents + "/actions.runner.broken.plist", 0, "not a plist");
-    fileSystem.addFolder(agents + "/actions.runner.folder.plist");
+    fileSystem.addFile(launchAgentsFolder + "/actions.runner.broken.plist", 0, "not a plist");
+    fileSystem.addFolder(launchAgentsFolder + "/actions.runner.folder.plist");
     add("actions.runner.denied.plist", "denied", Format::xml);
-    fileSystem.denyPermission(agents + "/actions.runner.denied.plist");
+    fileSystem.denyPermission(launchAgentsFolder + "/actions.runner.denied.plist");
 
     std::vector<std::string> labels;
-    for (const auto& agent : LaunchAgentReader::readAll(agents, fileSystem)) {
+    for (const auto& agent : LaunchAgentReader::readAll(launchAgentsFolder, fileSystem)) {
         labels.push_back(agent.label);
-        EXPECT_EQ(agent.plistURL, agents + "/actions.runner." + agent.label + ".mini.plist");
+        EXPECT_EQ(agent.plistURL, launchAgentsFolder + "/actions.runner." + agent.label + ".mini.plist");
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"zeta", "alpha"}));
-    EXPECT_FALSE(fileSystem.wasTouched(agents + "/other.agent.plist"));
+    EXPECT_FALSE(fileSystem.wasTouched(launchAgentsFolder + "/other.agent.plist"));
 }
 
 TEST(LaunchAgentReader, UnlistableFolderGivesNothing)

@@ -25,6 +25,9 @@ private:
     std::shared_ptr<void> node_;
 };
 
+// The user's launch agents folder on the machines the tests lay out.
+inline const std::string launchAgentsFolder = "/Users/ada/Library/LaunchAgents";
+
 // The service definition the runner's svc.sh writes.
 PlistValue runnerAgentPlist(const std::string& label, const std::string& workingDirectory);
 

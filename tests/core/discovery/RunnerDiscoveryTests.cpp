@@ -15,11 +15,11 @@ namespace corvane {
 namespace {
 
 using testing::InMemoryFileSystem;
+using testing::launchAgentsFolder;
 using testing::PlistValue;
 
 constexpr std::uint32_t me = 501;
 constexpr std::uint32_t someoneElse = 502;
-const std::string agents = "/Users/ada/Library/LaunchAgents";
 const std::string validRunnerFile =
     R"({"agentId":12,"agentName":"mac-mini","gitHubUrl":"https://github.com/octo-org/build-tools","workFolder":"_work"})";
 
@@ -38,7 +38,7 @@ struct World {
     }
     World& agent(const std::string& label, const PlistValue& plist)
     {
-        fileSystem.addFile(agents + "/actions.runner." + label + ".plist", 0, plist.xml());
+        fileSystem.addFile(launchAgentsFolder + "/actions.runner." + label + ".plist", 0, plist.xml());
         return *this;
     }
     World& agentFor(const std::string& label, const std::string& root)
@@ -108,7 +108,7 @@ void runScenarios(const std::vector<Scenario>& scenarios)
         World world;
         scenario.setup(world);
         std::vector<Found> found;
-        for (const auto& runner : discover(world, agents, scenario.userAdded))
+        for (const auto& runner : discover(world, launchAgentsFolder, scenario.userAdded))
             found.push_back(summarised(runner));
         EXPECT_EQ(found, scenario.expected) << scenario.name;
     }
@@ -243,7 +243,7 @@ TEST(RunnerDiscovery, MergesByIdentityBeforePath)
     World world;
     world.runner(ci).agentFor("ci", ci);
     world.fileSystem.addLink("/alias", "/Users/ada");
-    auto runners = discover(world, agents, {"/alias/actions-runner"});
+    auto runners = discover(world, launchAgentsFolder, {"/alias/actions-runner"});
     ASSERT_EQ(runners.size(), 1u);
     EXPECT_EQ(runners[0].rootURL, ci); // the first candidate's path is kept
     EXPECT_TRUE(runners[0].isUserAdded);
@@ -251,7 +251,7 @@ TEST(RunnerDiscovery, MergesByIdentityBeforePath)
 
     // Without an identity, the same standardized path still merges.
     world.fileSystem.failReads(ci);
-    runners = discover(world, agents, {ci + "/.", "/alias/actions-runner"});
+    runners = discover(world, launchAgentsFolder, {ci + "/.", "/alias/actions-runner"});
     ASSERT_EQ(runners.size(), 2u);
     EXPECT_EQ(runners[0].id, ci);
     EXPECT_TRUE(runners[0].isUserAdded);
@@ -265,7 +265,7 @@ TEST(RunnerDiscovery, AServiceNamingItsFolderThroughALinkMeetsTheListenerRunning
     World world;
     world.runner(ci).agentFor("ci", link).process(me, ci + "/bin.2.311.0/Runner.Listener");
     world.fileSystem.addLink(link, ci);
-    auto runners = discover(world, agents, {});
+    auto runners = discover(world, launchAgentsFolder, {});
     ASSERT_EQ(runners.size(), 1u);
     EXPECT_EQ(runners[0].rootURL, link); // as the service names it
     EXPECT_EQ(runners[0].resolvedRootURL, ci); // where its programs run from
@@ -280,7 +280,7 @@ TEST(RunnerDiscovery, BuildsTheWholeRecord)
     world.runner(ci).agent("octo-org-build-tools.mac-mini",
                            testing::runnerAgentPlist("actions.runner.octo-org-build-tools.mac-mini", ci));
     world.fileSystem.setIdentity(ci, FileIdentity{-3, 18446744073709551615u});
-    auto runners = discover(world, agents, {});
+    auto runners = discover(world, launchAgentsFolder, {});
     ASSERT_EQ(runners.size(), 1u);
     DiscoveredRunner expected{
         "-3:18446744073709551615",
@@ -289,7 +289,7 @@ TEST(RunnerDiscovery, BuildsTheWholeRecord)
         FileIdentity{-3, 18446744073709551615u},
         RunnerConfig{12, "mac-mini", std::nullopt, std::nullopt, "https://github.com/octo-org/build-tools", "_work"},
         ServiceDefinition{"actions.runner.octo-org-build-tools.mac-mini",
-                          agents + "/actions.runner.octo-org-build-tools.mac-mini.plist", ci, {ci + "/runsvc.sh"}, ServiceScope::launchAgent, std::nullopt},
+                          launchAgentsFolder + "/actions.runner.octo-org-build-tools.mac-mini.plist", ci, {ci + "/runsvc.sh"}, ServiceScope::launchAgent, std::nullopt},
         false,
         std::nullopt,
         ci};
@@ -332,17 +332,17 @@ TEST(RunnerDiscovery, WithoutAnAgentsFolderAgentsAreNotLookedFor)
     World world;
     world.runner(ci).agentFor("ci", ci);
     EXPECT_TRUE(discover(world, std::nullopt, {}).empty());
-    EXPECT_FALSE(world.fileSystem.wasTouched(agents));
+    EXPECT_FALSE(world.fileSystem.wasTouched(launchAgentsFolder));
 }
 
 TEST(RunnerDiscovery, IdsStayStableAcrossCallsAndFollowTheIdentity)
 {
     World world;
     world.runner(ci);
-    auto first = discover(world, agents, {ci});
-    EXPECT_EQ(discover(world, agents, {ci}), first);
+    auto first = discover(world, launchAgentsFolder, {ci});
+    EXPECT_EQ(discover(world, launchAgentsFolder, {ci}), first);
     world.fileSystem.renewIdentity(ci);
-    auto renewed = discover(world, agents, {ci});
+    auto renewed = discover(world, launchAgentsFolder, {ci});
     ASSERT_EQ(renewed.size(), 1u);
     EXPECT_NE(renewed[0].id, first[0].id);
 }

@@ -16,12 +16,12 @@ namespace {
 
 using testing::InMemoryFileSystem;
 
-constexpr std::uint32_t me = 1000;
+constexpr std::uint32_t adaUserID = 1000;
 const std::string systemUnits = "/etc/systemd/system";
 const std::string userUnits = "/home/ada/.config/systemd/user";
 const std::string root = "/home/ada/actions-runner";
 const std::string unit = "actions.runner.octo-org-build-tools.linux-1.service";
-const std::string runnerFile =
+const std::string linuxRunnerFile =
     R"({"agentId":12,"agentName":"linux-1","gitHubUrl":"https://github.com/octo-org/build-tools","workFolder":"_work"})";
 
 // The unit svc.sh writes from the runner's template.
@@ -59,12 +59,12 @@ TEST_P(SystemdDiscovery, FindsEachUnitsRunnerFolder)
     InMemoryFileSystem fileSystem;
     std::vector<ProcessInfoSnapshot> processes;
     fileSystem.addFolder(systemUnits).addFolder(userUnits);
-    fileSystem.addFile(root + "/.runner", 4096, runnerFile).addFile(root + "/bin/Runner.Listener", 8192);
+    fileSystem.addFile(root + "/.runner", 4096, linuxRunnerFile).addFile(root + "/bin/Runner.Listener", 8192);
     GetParam().layOut(fileSystem, processes);
-    testing::FixedProcessTable processTable(me, processes);
+    testing::FixedProcessTable processTable(adaUserID, processes);
     const SystemdUnitSource units(systemUnits, userUnits, [](const std::string& name) -> std::optional<std::uint32_t> {
         if (name == "ada")
-            return me;
+            return adaUserID;
         if (name == "nobody")
             return 65534;
         return std::nullopt;
@@ -135,20 +135,20 @@ INSTANTIATE_TEST_SUITE_P(
             [](Files& fs, Processes& processes) {
                 fs.addFile(systemUnits + "/ci-runner.service", 0, svcUnit("ada"));
                 fs.addFile(root + "/.service", 0, "ci-runner.service\n");
-                processes.push_back(listenerOf(root, me));
+                processes.push_back(listenerOf(root, adaUserID));
             },
             {{root, "ci-runner.service", systemUnit, std::nullopt}}},
         Row{"dotServiceNamingAPathIsIgnored",
             [](Files& fs, Processes& processes) {
                 fs.addFile(systemUnits + "/ci-runner.service", 0, svcUnit("ada"));
                 fs.addFile(root + "/.service", 0, "../../etc/systemd/system/ci-runner.service\n");
-                processes.push_back(listenerOf(root, me));
+                processes.push_back(listenerOf(root, adaUserID));
             },
             {{root, std::nullopt, std::nullopt, std::nullopt}}},
         Row{"unitAndListenerMerge",
             [](Files& fs, Processes& processes) {
                 fs.addFile(systemUnits + "/" + unit, 0, svcUnit("ada"));
-                processes.push_back(listenerOf(root, me));
+                processes.push_back(listenerOf(root, adaUserID));
             },
             {{root, unit, systemUnit, std::nullopt}}},
         Row{"otherUnitsAndLeftoversAreNotRunners",

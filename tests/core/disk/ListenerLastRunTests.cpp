@@ -68,16 +68,17 @@ void setWrittenAt(const std::filesystem::path& file, double seconds)
 
 TEST_P(ListenerLastRun, IsTheLastWriteOfTheCurrentLogs)
 {
-    testing::TemporaryFolder root;
-    root.writeFile(".runner", "{}");
-    root.makeFolder("_diag");
+    testing::TemporaryFolder runnerFolder;
+    runnerFolder.writeFile(".runner", "{}");
+    runnerFolder.makeFolder("_diag");
     for (const LogFile& log : GetParam().logs) {
         const std::string relative = std::string("_diag/") + log.name;
-        const auto path = log.folder ? root.makeFolder(relative) : root.writeFile(relative, "log line\n");
+        const auto path =
+            log.folder ? runnerFolder.makeFolder(relative) : runnerFolder.writeFile(relative, "log line\n");
         setWrittenAt(path, log.writtenAt);
     }
     SystemFileSystemReader reader;
-    const auto lastRan = listenerLastRanAt(reader, root.path());
+    const auto lastRan = listenerLastRanAt(reader, runnerFolder.path());
     if (!GetParam().expected)
         EXPECT_FALSE(lastRan.has_value());
     else
@@ -89,9 +90,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ListenerLastRun, ::testing::ValuesIn(lastRunCase
 
 TEST(ListenerLastRunWithoutDiag, IsUnknown)
 {
-    testing::TemporaryFolder root;
+    testing::TemporaryFolder runnerFolder;
     SystemFileSystemReader reader;
-    EXPECT_FALSE(listenerLastRanAt(reader, root.path()).has_value());
+    EXPECT_FALSE(listenerLastRanAt(reader, runnerFolder.path()).has_value());
 }
 
 } // namespace

@@ -10,10 +10,10 @@ namespace {
 
 using testing::IdentityCase;
 using testing::InsideCase;
+using testing::home;
 using testing::processAt;
-using Reason = CleanupRefusalReason;
+using CleanupRefusal = CleanupRefusalReason;
 
-const std::string home = "/home/u";
 const std::string root = home + "/actions-runner";
 
 void runnerFolder(testing::InMemoryFileSystem& fs)
@@ -46,10 +46,10 @@ void runnerFolder(testing::InMemoryFileSystem& fs)
         .addLink(home + "/via-link", home);
 }
 
-struct Row {
+struct CleanupRow {
     const char* name;
     std::string target; // below the runner folder unless absolute
-    std::optional<Reason> expected; // nothing: approved
+    std::optional<CleanupRefusal> expected; // nothing: approved
     bool serviceStopped = true;
     std::vector<ProcessInfoSnapshot> processes = {};
     IdentityCase identity = IdentityCase::matching;
@@ -67,86 +67,86 @@ std::optional<FileIdentity> identityFor(IdentityCase identityCase, FileIdentity 
     return std::nullopt;
 }
 
-CleanupVerdict check(const Row& row, const testing::InMemoryFileSystem& fs)
+CleanupVerdict check(const CleanupRow& row, const testing::InMemoryFileSystem& fs)
 {
     std::string target = row.target.starts_with("/") ? row.target : root + "/" + row.target;
-    CleanupCheckInput input{target, row.rootURL, "_work", identityFor(row.identity, fs.fileIdentity(root)), row.processes,
-                            row.serviceStopped, testing::answerFor(row.inside, fs.fileIdentity(root))};
+    CleanupCheckInput input{target, row.rootURL, "_work", identityFor(row.identity, fs.fileIdentity(root)),
+                            row.processes, row.serviceStopped, testing::answerFor(row.inside, fs.fileIdentity(root))};
     return CleanupGuard::validate(input, fs);
 }
 
 const std::string sibling = home + "/actions-runner2";
 
-const std::vector<Row> rows = {
+const std::vector<CleanupRow> cleanupRows = {
     // The folder itself and its immediate entries.
-    {"runner folder", root, Reason::outsideAllowedSection},
-    {"runner folder with slash", root + "/", Reason::outsideAllowedSection},
-    {"work folder itself", "_work", Reason::outsideAllowedSection},
-    {".runner", ".runner", Reason::outsideAllowedSection},
-    {"secret file", ".credentials", Reason::outsideAllowedSection},
-    {"dot-dot to a secret", "_work/../.credentials", Reason::outsideAllowedSection},
-    {"dot-dot out of the folder", "_work/../../actions-runner2/_work/x", Reason::outsideAllowedSection},
-    {"dot-dot to the work folder", "_work/my-repo/..", Reason::outsideAllowedSection},
-    {"dot inside", "_work/./_tool", Reason::outsideAllowedSection},
-    {"outside the folder", "/outside/precious", Reason::outsideAllowedSection},
-    {"sibling folder sharing the name's start", sibling + "/_work/my-repo", Reason::outsideAllowedSection},
-    {"program folder", "bin/Runner.Worker", Reason::outsideAllowedSection},
-    {"script", "config.sh/x", Reason::outsideAllowedSection},
+    {"runner folder", root, CleanupRefusal::outsideAllowedSection},
+    {"runner folder with slash", root + "/", CleanupRefusal::outsideAllowedSection},
+    {"work folder itself", "_work", CleanupRefusal::outsideAllowedSection},
+    {".runner", ".runner", CleanupRefusal::outsideAllowedSection},
+    {"secret file", ".credentials", CleanupRefusal::outsideAllowedSection},
+    {"dot-dot to a secret", "_work/../.credentials", CleanupRefusal::outsideAllowedSection},
+    {"dot-dot out of the folder", "_work/../../actions-runner2/_work/x", CleanupRefusal::outsideAllowedSection},
+    {"dot-dot to the work folder", "_work/my-repo/..", CleanupRefusal::outsideAllowedSection},
+    {"dot inside", "_work/./_tool", CleanupRefusal::outsideAllowedSection},
+    {"outside the folder", "/outside/precious", CleanupRefusal::outsideAllowedSection},
+    {"sibling folder sharing the name's start", sibling + "/_work/my-repo", CleanupRefusal::outsideAllowedSection},
+    {"program folder", "bin/Runner.Worker", CleanupRefusal::outsideAllowedSection},
+    {"script", "config.sh/x", CleanupRefusal::outsideAllowedSection},
     // Section rules of the work folder.
-    {"tool cache folder", "_work/_tool", Reason::outsideAllowedSection},
+    {"tool cache folder", "_work/_tool", CleanupRefusal::outsideAllowedSection},
     {"tool cache entry", "_work/_tool/node", std::nullopt},
     {"deep tool cache entry", "_work/_tool/node/18/bin/node", std::nullopt},
-    {"actions folder", "_work/_actions", Reason::outsideAllowedSection},
+    {"actions folder", "_work/_actions", CleanupRefusal::outsideAllowedSection},
     {"actions entry", "_work/_actions/actions", std::nullopt},
-    {"temp folder", "_work/_temp", Reason::outsideAllowedSection},
+    {"temp folder", "_work/_temp", CleanupRefusal::outsideAllowedSection},
     {"temp entry", "_work/_temp/job.sh", std::nullopt},
-    {"bookkeeping folder", "_work/_PipelineMapping", Reason::outsideAllowedSection},
-    {"bookkeeping entry", "_work/_PipelineMapping/x", Reason::outsideAllowedSection},
-    {"case differs from _tool", "_work/_Tool/x", Reason::outsideAllowedSection},
+    {"bookkeeping folder", "_work/_PipelineMapping", CleanupRefusal::outsideAllowedSection},
+    {"bookkeeping entry", "_work/_PipelineMapping/x", CleanupRefusal::outsideAllowedSection},
+    {"case differs from _tool", "_work/_Tool/x", CleanupRefusal::outsideAllowedSection},
     {"checkout", "_work/my-repo", std::nullopt},
     {"deep checkout file", "_work/my-repo/my-repo/src/main.c", std::nullopt},
     {"hidden checkout", "_work/.hidden-repo", std::nullopt},
     {"checkout that vanished", "_work/gone", std::nullopt},
-    {"work folder named differently", "_Work/my-repo", Reason::outsideAllowedSection},
+    {"work folder named differently", "_Work/my-repo", CleanupRefusal::outsideAllowedSection},
     // Links on the way; the target itself may be a link.
     {"link as the target", "_work/linked", std::nullopt},
-    {"through a link", "_work/linked/precious", Reason::symlinkInPath},
+    {"through a link", "_work/linked/precious", CleanupRefusal::symlinkInPath},
     {"temp link as the target", "_work/_temp/tmp-link", std::nullopt},
-    {"through a temp link", "_work/_temp/tmp-link/precious", Reason::symlinkInPath},
+    {"through a temp link", "_work/_temp/tmp-link/precious", CleanupRefusal::symlinkInPath},
     // Logs.
     {"old runner log", "_diag/Runner_20240101-000000-utc.log", std::nullopt},
     {"old worker log", "_diag/Worker_20240101-000000-utc.log", std::nullopt},
-    {"newest runner log", "_diag/Runner_20240102-000000-utc.log", Reason::newestDiagLog},
-    {"newest worker log", "_diag/Worker_20240102-000000-utc.log", Reason::newestDiagLog},
-    {"newest log written with a dot", "_diag/./Worker_20240102-000000-utc.log", Reason::newestDiagLog},
-    {"runner log name without the runner's form", "_diag/Runner_zzz.log", Reason::newestDiagLog},
-    {"worker log name with an impossible date", "_diag/Worker_20241301-000000-utc.log", Reason::newestDiagLog},
-    {"folder named like a log", "_diag/folder.log", Reason::outsideAllowedSection},
-    {"link named like a log", "_diag/link.log", Reason::outsideAllowedSection},
-    {"log in a sub-folder", "_diag/pages/x.log", Reason::outsideAllowedSection},
-    {"log folder itself", "_diag", Reason::outsideAllowedSection},
-    {"not a log", "_diag/notes.txt", Reason::outsideAllowedSection},
+    {"newest runner log", "_diag/Runner_20240102-000000-utc.log", CleanupRefusal::newestDiagLog},
+    {"newest worker log", "_diag/Worker_20240102-000000-utc.log", CleanupRefusal::newestDiagLog},
+    {"newest log written with a dot", "_diag/./Worker_20240102-000000-utc.log", CleanupRefusal::newestDiagLog},
+    {"runner log name without the runner's form", "_diag/Runner_zzz.log", CleanupRefusal::newestDiagLog},
+    {"worker log name with an impossible date", "_diag/Worker_20241301-000000-utc.log", CleanupRefusal::newestDiagLog},
+    {"folder named like a log", "_diag/folder.log", CleanupRefusal::outsideAllowedSection},
+    {"link named like a log", "_diag/link.log", CleanupRefusal::outsideAllowedSection},
+    {"log in a sub-folder", "_diag/pages/x.log", CleanupRefusal::outsideAllowedSection},
+    {"log folder itself", "_diag", CleanupRefusal::outsideAllowedSection},
+    {"not a log", "_diag/notes.txt", CleanupRefusal::outsideAllowedSection},
     // The service.
-    {"checkout with the service running", "_work/my-repo", Reason::serviceStillRunning, false},
-    {"tool with the service running", "_work/_tool/node", Reason::serviceStillRunning, false},
+    {"checkout with the service running", "_work/my-repo", CleanupRefusal::serviceStillRunning, false},
+    {"tool with the service running", "_work/_tool/node", CleanupRefusal::serviceStillRunning, false},
     {"old log with the service running", "_diag/Runner_20240101-000000-utc.log", std::nullopt, false},
     // Processes.
-    {"worker running", "_work/my-repo", Reason::runnerBusy, true, {processAt(root + "/bin/Runner.Worker")}},
-    {"worker written with dots", "_work/my-repo", Reason::runnerBusy, true,
+    {"worker running", "_work/my-repo", CleanupRefusal::runnerBusy, true, {processAt(root + "/bin/Runner.Worker")}},
+    {"worker written with dots", "_work/my-repo", CleanupRefusal::runnerBusy, true,
      {processAt(root + "/bin/../bin/./Runner.Worker")}},
-    {"listener working in the folder", "_work/my-repo", Reason::runnerBusy, true,
+    {"listener working in the folder", "_work/my-repo", CleanupRefusal::runnerBusy, true,
      {processAt(root + "/bin/Runner.Listener", root)}, IdentityCase::matching, root, InsideCase::shell},
-    {"shell working inside", "_diag/Runner_20240101-000000-utc.log", Reason::runnerBusy, true, {},
+    {"shell working inside", "_diag/Runner_20240101-000000-utc.log", CleanupRefusal::runnerBusy, true, {},
      IdentityCase::matching, root, InsideCase::shell},
-    {"a process the table could not judge", "_work/my-repo", Reason::processesUnknown, true, {}, IdentityCase::matching,
-     root, InsideCase::unjudged},
-    {"an old log with a process not judged", "_diag/Runner_20240101-000000-utc.log", Reason::processesUnknown, true, {},
+    {"a process the table could not judge", "_work/my-repo", CleanupRefusal::processesUnknown, true, {},
      IdentityCase::matching, root, InsideCase::unjudged},
-    {"a shell found though not every process was judged", "_work/my-repo", Reason::runnerBusy, true, {},
+    {"an old log with a process not judged", "_diag/Runner_20240101-000000-utc.log", CleanupRefusal::processesUnknown,
+     true, {}, IdentityCase::matching, root, InsideCase::unjudged},
+    {"a shell found though not every process was judged", "_work/my-repo", CleanupRefusal::runnerBusy, true, {},
      IdentityCase::matching, root, InsideCase::shellAndUnjudged},
-    {"an answer about another folder", "_work/my-repo", Reason::processesUnknown, true, {}, IdentityCase::matching, root,
-     InsideCase::aboutAnotherFolder},
-    {"a path naming the folder is not an answer", "_work/my-repo", Reason::processesUnknown, true,
+    {"an answer about another folder", "_work/my-repo", CleanupRefusal::processesUnknown, true, {},
+     IdentityCase::matching, root, InsideCase::aboutAnotherFolder},
+    {"a path naming the folder is not an answer", "_work/my-repo", CleanupRefusal::processesUnknown, true,
      {processAt("/bin/bash", root + "/_work/my-repo/src")}, IdentityCase::matching, root, InsideCase::unjudged},
     {"listener elsewhere", "_work/my-repo", std::nullopt, true, {processAt(root + "/bin/Runner.Listener", "/")}},
     {"worker of a sibling folder", "_work/my-repo", std::nullopt, true,
@@ -154,29 +154,30 @@ const std::vector<Row> rows = {
     {"worker outside any folder", "_work/my-repo", std::nullopt, true, {processAt("/usr/bin/Runner.Worker")}},
     {"process without a working directory", "_work/my-repo", std::nullopt, true, {processAt("")}},
     // Identity.
-    {"no expected identity", "_work/my-repo", Reason::identityMismatch, true, {}, IdentityCase::absent},
-    {"changed identity", "_work/my-repo", Reason::identityMismatch, true, {}, IdentityCase::changed},
+    {"no expected identity", "_work/my-repo", CleanupRefusal::identityMismatch, true, {}, IdentityCase::absent},
+    {"changed identity", "_work/my-repo", CleanupRefusal::identityMismatch, true, {}, IdentityCase::changed},
     // The runner folder's own path is resolved; the target's is not.
     {"root through a link, target resolved", "_work/my-repo", std::nullopt, true, {}, IdentityCase::matching,
      home + "/via-link/actions-runner"},
-    {"root and target through a link", home + "/via-link/actions-runner/_work/my-repo", Reason::outsideAllowedSection,
-     true, {}, IdentityCase::matching, home + "/via-link/actions-runner"},
+    {"root and target through a link", home + "/via-link/actions-runner/_work/my-repo",
+     CleanupRefusal::outsideAllowedSection, true, {}, IdentityCase::matching, home + "/via-link/actions-runner"},
     {"root written with dots", "_work/my-repo", std::nullopt, true, {}, IdentityCase::matching,
      home + "/x/../actions-runner/."},
-    {"folder without .runner", home + "/not-a-runner/_work/my-repo", Reason::missingDotRunner, true, {},
+    {"folder without .runner", home + "/not-a-runner/_work/my-repo", CleanupRefusal::missingDotRunner, true, {},
      IdentityCase::matching, home + "/not-a-runner"},
-    {"missing folder", home + "/gone/_work/my-repo", Reason::missingDotRunner, true, {}, IdentityCase::matching,
+    {"missing folder", home + "/gone/_work/my-repo", CleanupRefusal::missingDotRunner, true, {}, IdentityCase::matching,
      home + "/gone"},
     // Order: the first failing check decides.
-    {"missing .runner before identity", home + "/not-a-runner/x/y", Reason::missingDotRunner, false,
+    {"missing .runner before identity", home + "/not-a-runner/x/y", CleanupRefusal::missingDotRunner, false,
      {processAt(root + "/bin/Runner.Worker")}, IdentityCase::absent, home + "/not-a-runner"},
-    {"identity before section", ".credentials", Reason::identityMismatch, false, {}, IdentityCase::changed},
-    {"section before service and busy", "_work/_PipelineMapping/x", Reason::outsideAllowedSection, false,
+    {"identity before section", ".credentials", CleanupRefusal::identityMismatch, false, {}, IdentityCase::changed},
+    {"section before service and busy", "_work/_PipelineMapping/x", CleanupRefusal::outsideAllowedSection, false,
      {processAt(root + "/bin/Runner.Worker")}},
-    {"link before service and busy", "_work/linked/precious", Reason::symlinkInPath, false,
+    {"link before service and busy", "_work/linked/precious", CleanupRefusal::symlinkInPath, false,
      {processAt(root + "/bin/Runner.Worker")}},
-    {"service before busy", "_work/my-repo", Reason::serviceStillRunning, false, {processAt(root + "/bin/Runner.Worker")}},
-    {"newest log before busy", "_diag/Worker_20240102-000000-utc.log", Reason::newestDiagLog, true,
+    {"service before busy", "_work/my-repo", CleanupRefusal::serviceStillRunning, false,
+     {processAt(root + "/bin/Runner.Worker")}},
+    {"newest log before busy", "_diag/Worker_20240102-000000-utc.log", CleanupRefusal::newestDiagLog, true,
      {processAt(root + "/bin/Runner.Worker")}},
 };
 
@@ -184,7 +185,7 @@ TEST(CleanupGuard, RefusesOrApprovesEachTargetForTheFirstFailingCheck)
 {
     testing::InMemoryFileSystem fs;
     runnerFolder(fs);
-    for (const Row& row : rows) {
+    for (const CleanupRow& row : cleanupRows) {
         CleanupVerdict verdict = check(row, fs);
         EXPECT_EQ(verdict.refusalReason(), row.expected) << row.name;
         EXPECT_EQ(verdict.isApproved(), !row.expected) << row.name;
@@ -199,8 +200,9 @@ TEST(CleanupGuard, ALogFolderThatCannotBeListedKeepsEveryLog)
     testing::InMemoryFileSystem fs;
     runnerFolder(fs);
     fs.failReads(root + "/_diag");
-    for (const char* log : {"_diag/Runner_20240101-000000-utc.log", "_diag/Runner_20240102-000000-utc.log", "_diag/other.log"})
-        EXPECT_EQ(check({log, log, {}}, fs), CleanupVerdict::refused(Reason::newestDiagLog)) << log;
+    for (const char* log : {"_diag/Runner_20240101-000000-utc.log", "_diag/Runner_20240102-000000-utc.log",
+                            "_diag/other.log"})
+        EXPECT_EQ(check({log, log, {}}, fs), CleanupVerdict::refused(CleanupRefusal::newestDiagLog)) << log;
     EXPECT_TRUE(check({"", "_work/my-repo", {}}, fs).isApproved());
 }
 
@@ -215,15 +217,15 @@ TEST(CleanupGuard, KeepsTheLogModifiedLastWhenANameIsDatedAhead)
         .setModificationTime(root + "/_diag/Worker_20301231-000000-utc.log", dateFromSecondsSince1970(100))
         .setModificationTime(root + "/_diag/Runner_20240102-000000-utc.log", dateFromSecondsSince1970(200))
         .setModificationTime(root + "/_diag/Worker_20240102-000000-utc.log", dateFromSecondsSince1970(200));
-    const Row logRows[] = {
-        {"runner log dated ahead", "_diag/Runner_29991231-235959-utc.log", Reason::newestDiagLog},
-        {"runner log being written", "_diag/Runner_20240102-000000-utc.log", Reason::newestDiagLog},
-        {"worker log from a wrong clock", "_diag/Worker_20301231-000000-utc.log", Reason::newestDiagLog},
-        {"worker log being written", "_diag/Worker_20240102-000000-utc.log", Reason::newestDiagLog},
+    const CleanupRow logRows[] = {
+        {"runner log dated ahead", "_diag/Runner_29991231-235959-utc.log", CleanupRefusal::newestDiagLog},
+        {"runner log being written", "_diag/Runner_20240102-000000-utc.log", CleanupRefusal::newestDiagLog},
+        {"worker log from a wrong clock", "_diag/Worker_20301231-000000-utc.log", CleanupRefusal::newestDiagLog},
+        {"worker log being written", "_diag/Worker_20240102-000000-utc.log", CleanupRefusal::newestDiagLog},
         {"old runner log", "_diag/Runner_20240101-000000-utc.log", std::nullopt},
         {"old worker log", "_diag/Worker_20240101-000000-utc.log", std::nullopt},
     };
-    for (const Row& row : logRows)
+    for (const CleanupRow& row : logRows)
         EXPECT_EQ(check(row, fs).refusalReason(), row.expected) << row.name;
 }
 
@@ -233,7 +235,7 @@ TEST(CleanupGuard, AnUnreadableIdentityRefuses)
     runnerFolder(fs);
     CleanupCheckInput input{root + "/_work/my-repo", root, "_work", fs.fileIdentity(root), {}, true};
     fs.failReads(root);
-    EXPECT_EQ(CleanupGuard::validate(input, fs), CleanupVerdict::refused(Reason::identityMismatch));
+    EXPECT_EQ(CleanupGuard::validate(input, fs), CleanupVerdict::refused(CleanupRefusal::identityMismatch));
 }
 
 TEST(CleanupGuard, HonoursTheConfiguredWorkFolderName)
@@ -247,7 +249,7 @@ TEST(CleanupGuard, HonoursTheConfiguredWorkFolderName)
         return CleanupGuard::validate(input, fs);
     };
     EXPECT_TRUE(verdictFor("w/repo").isApproved());
-    EXPECT_EQ(verdictFor("_work/my-repo"), CleanupVerdict::refused(Reason::outsideAllowedSection));
+    EXPECT_EQ(verdictFor("_work/my-repo"), CleanupVerdict::refused(CleanupRefusal::outsideAllowedSection));
 }
 
 TEST(CleanupGuard, AWorkFolderThatIsOneOfTheRunnersOwnEntriesIsNeverTakenForOne)
@@ -256,14 +258,15 @@ TEST(CleanupGuard, AWorkFolderThatIsOneOfTheRunnersOwnEntriesIsNeverTakenForOne)
         const char* name;
         std::string workFolderName;
         std::string target;
-        Reason expected;
+        CleanupRefusal expected;
     };
     const WorkFolderRow workFolderRows[] = {
-        {"the programs", "bin", "bin/Runner.Worker", Reason::outsideAllowedSection},
-        {"the programs in other case", "Bin", "Bin/Runner.Worker", Reason::outsideAllowedSection},
-        {"a versioned copy of the tools", "externals.2.311.0", "externals.2.311.0/node20", Reason::outsideAllowedSection},
-        {"the logs", "_diag", "_diag/Runner_20240102-000000-utc.log", Reason::newestDiagLog},
-        {"the logs' sub-folder", "_diag", "_diag/pages", Reason::outsideAllowedSection},
+        {"the programs", "bin", "bin/Runner.Worker", CleanupRefusal::outsideAllowedSection},
+        {"the programs in other case", "Bin", "Bin/Runner.Worker", CleanupRefusal::outsideAllowedSection},
+        {"a versioned copy of the tools", "externals.2.311.0", "externals.2.311.0/node20",
+         CleanupRefusal::outsideAllowedSection},
+        {"the logs", "_diag", "_diag/Runner_20240102-000000-utc.log", CleanupRefusal::newestDiagLog},
+        {"the logs' sub-folder", "_diag", "_diag/pages", CleanupRefusal::outsideAllowedSection},
     };
     testing::InMemoryFileSystem fs;
     runnerFolder(fs);

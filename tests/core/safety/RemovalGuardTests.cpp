@@ -10,10 +10,10 @@ namespace {
 
 using testing::IdentityCase;
 using testing::InsideCase;
+using testing::home;
 using testing::processAt;
-using Reason = RemovalRefusalReason;
+using RemovalRefusal = RemovalRefusalReason;
 
-const std::string home = "/home/u";
 const std::string runner = home + "/actions-runner";
 
 void machine(testing::InMemoryFileSystem& fs)
@@ -37,10 +37,10 @@ void machine(testing::InMemoryFileSystem& fs)
 
 GitHubRunnerState dropped() { return GitHubRunnerState::unregistered(); }
 
-struct Row {
+struct RemovalRow {
     const char* name;
     std::string rootURL;
-    std::optional<Reason> expected; // nothing: approved
+    std::optional<RemovalRefusal> expected; // nothing: approved
     GitHubRunnerState gitHubState = dropped();
     bool serviceInstalled = false;
     std::vector<ProcessInfoSnapshot> processes = {};
@@ -48,7 +48,7 @@ struct Row {
     InsideCase inside = InsideCase::nobody;
 };
 
-FileIdentity realIdentity(const Row& row, const testing::InMemoryFileSystem& fs)
+FileIdentity realIdentity(const RemovalRow& row, const testing::InMemoryFileSystem& fs)
 {
     try {
         return fs.fileIdentity(row.rootURL);
@@ -57,7 +57,7 @@ FileIdentity realIdentity(const Row& row, const testing::InMemoryFileSystem& fs)
     }
 }
 
-std::optional<FileIdentity> identityFor(const Row& row, const testing::InMemoryFileSystem& fs)
+std::optional<FileIdentity> identityFor(const RemovalRow& row, const testing::InMemoryFileSystem& fs)
 {
     if (row.identity == IdentityCase::absent)
         return std::nullopt;
@@ -67,71 +67,75 @@ std::optional<FileIdentity> identityFor(const Row& row, const testing::InMemoryF
     return real;
 }
 
-const std::string sibling = runner + "2";
+const std::string siblingRunner = runner + "2";
 
-const std::vector<Row> rows = {
+const std::vector<RemovalRow> removalRows = {
     {"dropped runner", runner, std::nullopt},
     {"dropped runner written with dots", home + "/x/../actions-runner/.", std::nullopt},
     // GitHub and the service.
-    {"still registered", runner, Reason::notUnregisteredOnGitHub, GitHubRunnerState::registered(false, false, {})},
-    {"GitHub unreachable", runner, Reason::notUnregisteredOnGitHub,
+    {"still registered", runner, RemovalRefusal::notUnregisteredOnGitHub, GitHubRunnerState::registered(false, false,
+                                                                                                        {})},
+    {"GitHub unreachable", runner, RemovalRefusal::notUnregisteredOnGitHub,
      GitHubRunnerState::unknown(GitHubError::networkError())},
-    {"service installed", runner, Reason::serviceStillInstalled, dropped(), true},
+    {"service installed", runner, RemovalRefusal::serviceStillInstalled, dropped(), true},
     // Location.
-    {"home folder", home, Reason::protectedLocation},
-    {"home folder with slash", home + "/", Reason::protectedLocation},
-    {"file-system root", "/", Reason::protectedLocation},
-    {"outside home", "/srv/runner", Reason::protectedLocation},
-    {"dot-dot out of home", home + "/../../srv/runner", Reason::protectedLocation},
-    {"sibling of home sharing its name's start", "/home/u2/actions-runner", Reason::protectedLocation},
-    {"Library", home + "/Library", Reason::protectedLocation},
-    {"Documents", home + "/Documents", Reason::protectedLocation},
-    {"Desktop", home + "/Desktop", Reason::protectedLocation},
-    {"Downloads", home + "/Downloads", Reason::protectedLocation},
-    {"Applications", home + "/Applications", Reason::protectedLocation},
-    {"Documents written with dots", home + "/actions-runner/../Documents", Reason::protectedLocation},
+    {"home folder", home, RemovalRefusal::protectedLocation},
+    {"home folder with slash", home + "/", RemovalRefusal::protectedLocation},
+    {"file-system root", "/", RemovalRefusal::protectedLocation},
+    {"outside home", "/srv/runner", RemovalRefusal::protectedLocation},
+    {"dot-dot out of home", home + "/../../srv/runner", RemovalRefusal::protectedLocation},
+    {"sibling of home sharing its name's start", "/home/u2/actions-runner", RemovalRefusal::protectedLocation},
+    {"Library", home + "/Library", RemovalRefusal::protectedLocation},
+    {"Documents", home + "/Documents", RemovalRefusal::protectedLocation},
+    {"Desktop", home + "/Desktop", RemovalRefusal::protectedLocation},
+    {"Downloads", home + "/Downloads", RemovalRefusal::protectedLocation},
+    {"Applications", home + "/Applications", RemovalRefusal::protectedLocation},
+    {"Documents written with dots", home + "/actions-runner/../Documents", RemovalRefusal::protectedLocation},
     {"runner under Documents", home + "/Documents/actions-runner", std::nullopt},
     {"name differing in case", home + "/documents", std::nullopt},
     // Links.
-    {"folder on a linked disk", home + "/runners/ci", Reason::symlinkInPath},
-    {"folder that is a link", home + "/linked-runner", Reason::symlinkInPath},
+    {"folder on a linked disk", home + "/runners/ci", RemovalRefusal::symlinkInPath},
+    {"folder that is a link", home + "/linked-runner", RemovalRefusal::symlinkInPath},
     // A runner folder, the same one.
-    {"no .runner", home + "/not-a-runner", Reason::missingDotRunner},
-    {"missing folder", home + "/gone", Reason::missingDotRunner},
+    {"no .runner", home + "/not-a-runner", RemovalRefusal::missingDotRunner},
+    {"missing folder", home + "/gone", RemovalRefusal::missingDotRunner},
     {"no expected identity", runner, std::nullopt, dropped(), false, {}, IdentityCase::absent},
-    {"replaced folder", runner, Reason::identityMismatch, dropped(), false, {}, IdentityCase::changed},
+    {"replaced folder", runner, RemovalRefusal::identityMismatch, dropped(), false, {}, IdentityCase::changed},
     // Processes.
-    {"terminal in the folder", runner, Reason::processUsingFolder, dropped(), false, {processAt("/bin/zsh", runner)},
+    {"terminal in the folder", runner, RemovalRefusal::processUsingFolder, dropped(), false, {processAt("/bin/zsh",
+                                                                                                        runner)},
      IdentityCase::matching, InsideCase::shell},
-    {"editor deep inside", runner, Reason::processUsingFolder, dropped(), false, {}, IdentityCase::matching,
+    {"editor deep inside", runner, RemovalRefusal::processUsingFolder, dropped(), false, {}, IdentityCase::matching,
      InsideCase::shell},
-    {"a process the table could not judge", runner, Reason::processesUnknown, dropped(), false, {},
+    {"a process the table could not judge", runner, RemovalRefusal::processesUnknown, dropped(), false, {},
      IdentityCase::matching, InsideCase::unjudged},
-    {"a shell found though not every process was judged", runner, Reason::processUsingFolder, dropped(), false, {},
-     IdentityCase::matching, InsideCase::shellAndUnjudged},
-    {"an answer about another folder", runner, Reason::processesUnknown, dropped(), false, {}, IdentityCase::matching,
-     InsideCase::aboutAnotherFolder},
-    {"an answer without an expected identity is tied by the folder's own", runner, Reason::processesUnknown, dropped(),
-     false, {}, IdentityCase::absent, InsideCase::aboutAnotherFolder},
-    {"a path naming the folder is not an answer", runner, Reason::processesUnknown, dropped(), false,
+    {"a shell found though not every process was judged", runner, RemovalRefusal::processUsingFolder, dropped(), false,
+     {}, IdentityCase::matching, InsideCase::shellAndUnjudged},
+    {"an answer about another folder", runner, RemovalRefusal::processesUnknown, dropped(), false, {},
+     IdentityCase::matching, InsideCase::aboutAnotherFolder},
+    {"an answer without an expected identity is tied by the folder's own", runner, RemovalRefusal::processesUnknown,
+     dropped(), false, {}, IdentityCase::absent, InsideCase::aboutAnotherFolder},
+    {"a path naming the folder is not an answer", runner, RemovalRefusal::processesUnknown, dropped(), false,
      {processAt("/bin/zsh", runner)}, IdentityCase::matching, InsideCase::unjudged},
-    {"program from the folder", runner, Reason::processUsingFolder, dropped(), false,
+    {"program from the folder", runner, RemovalRefusal::processUsingFolder, dropped(), false,
      {processAt(runner + "/bin/Runner.Listener", "/")}},
-    {"another user's job", runner, Reason::processUsingFolder, dropped(), false,
+    {"another user's job", runner, RemovalRefusal::processUsingFolder, dropped(), false,
      {processAt(runner + "/_work/_tool/node/18/bin/node")}},
     {"process in a sibling folder", runner, std::nullopt, dropped(), false,
-     {processAt(sibling + "/bin/Runner.Listener", sibling)}},
+     {processAt(siblingRunner + "/bin/Runner.Listener", siblingRunner)}},
     {"process elsewhere", runner, std::nullopt, dropped(), false, {processAt("/usr/bin/gh", home)}},
     // Order: the first failing check decides.
-    {"GitHub before service", runner, Reason::notUnregisteredOnGitHub, GitHubRunnerState::registered(true, true, {}),
+    {"GitHub before service", runner, RemovalRefusal::notUnregisteredOnGitHub, GitHubRunnerState::registered(true, true,
+                                                                                                             {}),
      true, {processAt("/bin/zsh", runner)}},
-    {"service before location", "/", Reason::serviceStillInstalled, dropped(), true},
-    {"location before link", home + "/runners", Reason::symlinkInPath},
-    {"location before .runner", home + "/Documents/../Library", Reason::protectedLocation},
-    {"link before .runner", home + "/runners/none", Reason::symlinkInPath},
-    {".runner before identity", home + "/not-a-runner", Reason::missingDotRunner, dropped(), false, {},
+    {"service before location", "/", RemovalRefusal::serviceStillInstalled, dropped(), true},
+    {"location before link", home + "/runners", RemovalRefusal::symlinkInPath},
+    {"location before .runner", home + "/Documents/../Library", RemovalRefusal::protectedLocation},
+    {"link before .runner", home + "/runners/none", RemovalRefusal::symlinkInPath},
+    {".runner before identity", home + "/not-a-runner", RemovalRefusal::missingDotRunner, dropped(), false, {},
      IdentityCase::changed},
-    {"identity before processes", runner, Reason::identityMismatch, dropped(), false, {processAt("/bin/zsh", runner)},
+    {"identity before processes", runner, RemovalRefusal::identityMismatch, dropped(), false, {processAt("/bin/zsh",
+                                                                                                         runner)},
      IdentityCase::changed},
 };
 
@@ -139,7 +143,7 @@ TEST(RemovalGuard, RefusesOrApprovesEachFolderForTheFirstFailingCheck)
 {
     testing::InMemoryFileSystem fs;
     machine(fs);
-    for (const Row& row : rows) {
+    for (const RemovalRow& row : removalRows) {
         RemovalCheckInput input{row.rootURL,          identityFor(row, fs), home,
                                 row.gitHubState,      row.serviceInstalled, row.processes,
                                 testing::answerFor(row.inside, realIdentity(row, fs))};
@@ -158,10 +162,10 @@ TEST(RemovalGuard, AnUnreadableIdentityRefusesOnlyWhenOneIsExpected)
     auto verdictWith = [&](std::optional<FileIdentity> identity) {
         return RemovalGuard::validate({runner, identity, home, dropped(), false, {}}, fs);
     };
-    EXPECT_EQ(verdictWith(expected), RemovalVerdict::refused(Reason::identityMismatch));
+    EXPECT_EQ(verdictWith(expected), RemovalVerdict::refused(RemovalRefusal::identityMismatch));
     // Without an expectation the identity test is skipped, but then nothing ties an answer about
     // the processes to this folder.
-    EXPECT_EQ(verdictWith(std::nullopt), RemovalVerdict::refused(Reason::processesUnknown));
+    EXPECT_EQ(verdictWith(std::nullopt), RemovalVerdict::refused(RemovalRefusal::processesUnknown));
 }
 
 TEST(RemovalGuard, ChecksEveryComponentBelowHomeForLinks)

@@ -8,6 +8,9 @@
 
 namespace corvane::testing {
 
+// The user's home on the machines the guards are tested on.
+inline const std::string home = "/home/u";
+
 // A process record with only the two facts the guards look at.
 inline ProcessInfoSnapshot processAt(std::string executablePath, std::optional<std::string> workingDirectory = std::nullopt)
 {
