@@ -6,6 +6,7 @@
 #include "SnapshotByName.h"
 #include "SystemdMachine.h"
 #include "layout/CleanupSection.h"
+#include "model/CoordinatorCaches.h"
 #include "model/LiveCollaborators.h"
 #include "model/PopoverViewModel.h"
 #include "platform/PlatformPaths.h"

@@ -2,6 +2,7 @@
 // every unit, and the command to run by hand when a system unit needs an administrator.
 #include "CoordinatorHarness.h"
 
+#include "model/CoordinatorCaches.h"
 #include "services/SystemdServiceManager.h"
 
 #include <gtest/gtest.h>
