@@ -1,5 +1,6 @@
 #include "CoordinatorStatusView.h"
 
+#include "model/CoordinatorCaches.h"
 #include "model/PopoverViewModel.h"
 
 #include <algorithm>

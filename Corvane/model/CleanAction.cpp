@@ -1,6 +1,7 @@
 // The coordinator's clean: runs the clean flow and applies what it did.
 #include "model/PopoverViewModel.h"
 
+#include "model/CoordinatorCaches.h"
 #include "model/flows/CleanFlow.h"
 
 #include <QPointer>
@@ -29,7 +30,7 @@ QCoro::Task<> PopoverViewModel::cleanEach(std::vector<flows::RunnerToClean> orde
     const flows::CleanOutcome outcome = co_await flows::clean(collaborators_, std::move(order), std::move(reporting));
     if (!self)
         co_return;
-    caches_.diskUsage.clear();
+    caches_->diskUsage.clear();
     rebuildNow();
     setResultBanner(outcome.banner);
     finishAction();

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <variant>
 #include <vector>
 
 namespace corvane {
@@ -47,21 +46,10 @@ struct CoordinatorCaches {
 
     // What a snapshot shows as its registration: true for registered, false for unregistered,
     // absent for unknown or never asked.
-    std::optional<bool> registration(const std::string& id) const
-    {
-        auto found = gitHubStates.find(id);
-        if (found == gitHubStates.end() || found->second.isUnknown())
-            return std::nullopt;
-        return found->second.isRegistered();
-    }
+    std::optional<bool> registration(const std::string& id) const;
 
     // What GitHub said of the runner, and its labels when it reported any.
-    void rememberGitHubState(const std::string& id, GitHubRunnerState state)
-    {
-        if (auto* registered = std::get_if<GitHubRunnerState::Registered>(&state.value); registered && !registered->labels.empty())
-            labels[id] = registered->labels;
-        gitHubStates.insert_or_assign(id, std::move(state));
-    }
+    void rememberGitHubState(const std::string& id, GitHubRunnerState state);
 
     template <class Map>
     static std::optional<typename Map::mapped_type> lookUp(const Map& map, const std::string& id)

@@ -17,6 +17,18 @@ std::string actionWord(ServiceAction action)
     return {};
 }
 
+Screen Screen::cleanOneRunnerConfirm(RunnerSnapshot runner) { return {CleanOneRunnerConfirm{std::move(runner)}}; }
+Screen Screen::reinstateConfirm(RunnerSnapshot runner) { return {ReinstateConfirm{std::move(runner)}}; }
+Screen Screen::removeConfirm(RunnerSnapshot runner) { return {RemoveConfirm{std::move(runner)}}; }
+Screen Screen::serviceActionConfirm(RunnerSnapshot runner, ServiceAction action)
+{
+    return {ServiceActionConfirm{std::move(runner), action}};
+}
+Screen Screen::popover() { return {Popover{}}; }
+Screen Screen::allRunners() { return {AllRunners{}}; }
+Screen Screen::cleanInactiveConfirm() { return {CleanInactiveConfirm{}}; }
+Screen Screen::quitConfirm() { return {QuitConfirm{}}; }
+
 const RunnerSnapshot* Screen::runner() const
 {
     return std::visit(
@@ -28,6 +40,10 @@ const RunnerSnapshot* Screen::runner() const
         },
         value);
 }
+
+GitHubCheckStatus GitHubCheckStatus::ok(Date checkedAt) { return {Ok{checkedAt}}; }
+GitHubCheckStatus GitHubCheckStatus::unknown(GitHubError error) { return {Unknown{std::move(error)}}; }
+GitHubCheckStatus GitHubCheckStatus::notChecked() { return {NotChecked{}}; }
 
 const GitHubError* GitHubCheckStatus::error() const
 {

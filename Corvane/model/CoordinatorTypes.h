@@ -54,17 +54,14 @@ struct Screen {
                  CleanInactiveConfirm, QuitConfirm>
         value = Popover{};
 
-    static Screen cleanOneRunnerConfirm(RunnerSnapshot runner) { return {CleanOneRunnerConfirm{std::move(runner)}}; }
-    static Screen reinstateConfirm(RunnerSnapshot runner) { return {ReinstateConfirm{std::move(runner)}}; }
-    static Screen removeConfirm(RunnerSnapshot runner) { return {RemoveConfirm{std::move(runner)}}; }
-    static Screen serviceActionConfirm(RunnerSnapshot runner, ServiceAction action)
-    {
-        return {ServiceActionConfirm{std::move(runner), action}};
-    }
-    static Screen popover() { return {Popover{}}; }
-    static Screen allRunners() { return {AllRunners{}}; }
-    static Screen cleanInactiveConfirm() { return {CleanInactiveConfirm{}}; }
-    static Screen quitConfirm() { return {QuitConfirm{}}; }
+    static Screen cleanOneRunnerConfirm(RunnerSnapshot runner);
+    static Screen reinstateConfirm(RunnerSnapshot runner);
+    static Screen removeConfirm(RunnerSnapshot runner);
+    static Screen serviceActionConfirm(RunnerSnapshot runner, ServiceAction action);
+    static Screen popover();
+    static Screen allRunners();
+    static Screen cleanInactiveConfirm();
+    static Screen quitConfirm();
 
     template <class Case> bool is() const { return std::holds_alternative<Case>(value); }
     // The snapshot a confirmation screen was opened with; none for the other screens.
@@ -81,9 +78,9 @@ struct GitHubCheckStatus {
 
     std::variant<Ok, Unknown, NotChecked> value = NotChecked{};
 
-    static GitHubCheckStatus ok(Date checkedAt) { return {Ok{checkedAt}}; }
-    static GitHubCheckStatus unknown(GitHubError error) { return {Unknown{std::move(error)}}; }
-    static GitHubCheckStatus notChecked() { return {NotChecked{}}; }
+    static GitHubCheckStatus ok(Date checkedAt);
+    static GitHubCheckStatus unknown(GitHubError error);
+    static GitHubCheckStatus notChecked();
 
     bool isOk() const { return std::holds_alternative<Ok>(value); }
     // The error of an `unknown` status; none otherwise.

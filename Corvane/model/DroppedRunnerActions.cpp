@@ -2,6 +2,7 @@
 // the flow needs, marks the action, and applies the outcome.
 #include "model/PopoverViewModel.h"
 
+#include "model/CoordinatorCaches.h"
 #include "model/ReinstateLabels.h"
 #include "model/flows/ReinstateFlow.h"
 #include "model/flows/RemovalFlow.h"
@@ -23,7 +24,7 @@ flows::DroppedRunner droppedRunner(const CoordinatorCaches& caches, const Runner
 
 void PopoverViewModel::showStillRegistered(const std::string& runnerID, GitHubRunnerState state)
 {
-    caches_.rememberGitHubState(runnerID, std::move(state));
+    caches_->rememberGitHubState(runnerID, std::move(state));
     publishMergedGitHubCaches(now_);
 }
 
@@ -31,9 +32,9 @@ QCoro::Task<> PopoverViewModel::remove(RunnerSnapshot runner)
 {
     QPointer<PopoverViewModel> self(this);
     setActionInProgress(true);
-    const auto status = CoordinatorCaches::lookUp(caches_.launchdStatus, runner.id);
+    const auto status = CoordinatorCaches::lookUp(caches_->launchdStatus, runner.id);
     // Named, not temporaries of the co_await: GCC 12 destroys those twice.
-    flows::RemovalInputs inputs{droppedRunner(caches_, runner), status ? status->pid : std::nullopt};
+    flows::RemovalInputs inputs{droppedRunner(*caches_, runner), status ? status->pid : std::nullopt};
     std::function<bool()> wanted = [self] { return !self.isNull(); };
     flows::RemovalOutcome outcome = co_await flows::remove(collaborators_, std::move(inputs), std::move(wanted));
     if (!self)
@@ -48,8 +49,8 @@ QCoro::Task<> PopoverViewModel::remove(RunnerSnapshot runner)
 
 void PopoverViewModel::beginReinstate(const RunnerSnapshot& runner)
 {
-    auto cached = caches_.labels.find(runner.id);
-    setReinstateLabelsText(ReinstateLabels::text(cached != caches_.labels.end()
+    auto cached = caches_->labels.find(runner.id);
+    setReinstateLabelsText(ReinstateLabels::text(cached != caches_->labels.end()
                                                      ? cached->second
                                                      : ReinstateLabels::defaultLabels(platformTexts().defaultLabels, runner.name)));
     setScreen(Screen::reinstateConfirm(runner));
@@ -57,7 +58,7 @@ void PopoverViewModel::beginReinstate(const RunnerSnapshot& runner)
 
 QCoro::Task<> PopoverViewModel::reinstate(RunnerSnapshot runner)
 {
-    flows::ReinstateInputs inputs{droppedRunner(caches_, runner), gitHubCheckStatus_.isOk(),
+    flows::ReinstateInputs inputs{droppedRunner(*caches_, runner), gitHubCheckStatus_.isOk(),
                                   ReinstateLabels::parse(reinstateLabelsText_)};
     // Refused before anything is asked: no action begins.
     if (auto refusal = flows::reinstateRefusal(inputs)) {

@@ -2,6 +2,7 @@
 // their answers into the caches and publishes them.
 #include "model/PopoverViewModel.h"
 
+#include "model/CoordinatorCaches.h"
 #include "model/flows/GitHubCacheMerge.h"
 #include "model/flows/GitHubPassFlow.h"
 
@@ -23,7 +24,7 @@ QCoro::Task<> PopoverViewModel::recheckGitHub()
     if (!self)
         co_return;
     if (outcome.asked)
-        flows::mergeGitHubAnswers(runners_, outcome.answers, caches_);
+        flows::mergeGitHubAnswers(runners_, outcome.answers, *caches_);
     setGitHubCheckStatus(outcome.status);
     if (outcome.asked)
         publishMergedGitHubCaches(at);
@@ -35,7 +36,7 @@ QCoro::Task<> PopoverViewModel::askTitlesOfNewJobs()
     const auto c = collaborators_;
     if (!gitHubCheckStatus_.isOk())
         co_return;
-    std::vector<RepoSlug> repositories = flows::repositoriesWithNewJobs(runners_, caches_);
+    std::vector<RepoSlug> repositories = flows::repositoriesWithNewJobs(runners_, *caches_);
     if (repositories.empty())
         co_return;
     flows::GitHubPassReporting reporting = gitHubPassReporting();
@@ -43,7 +44,7 @@ QCoro::Task<> PopoverViewModel::askTitlesOfNewJobs()
     if (!self)
         co_return;
     for (const auto& [repository, titles] : answers)
-        flows::mergeJobTitles(runners_, repository, titles, caches_);
+        flows::mergeJobTitles(runners_, repository, titles, *caches_);
     publishMergedGitHubCaches(c->nowProvider());
 }
 
@@ -52,14 +53,14 @@ flows::GitHubPassReporting PopoverViewModel::gitHubPassReporting()
     const QPointer<PopoverViewModel> self(this);
     return {[self](const RepoSlug& repository) {
                 if (self)
-                    flows::noteTitlesAsked(self->runners_, repository, self->caches_);
+                    flows::noteTitlesAsked(self->runners_, repository, *self->caches_);
             },
             [self] { return !self.isNull(); }};
 }
 
 void PopoverViewModel::publishMergedGitHubCaches(Date at)
 {
-    setRunners(RunnerSnapshot::sortedWorstFirst(flows::withGitHubCaches(runners_, caches_), at, stuckThresholdHours()));
+    setRunners(RunnerSnapshot::sortedWorstFirst(flows::withGitHubCaches(runners_, *caches_), at, stuckThresholdHours()));
 }
 
 } // namespace corvane

@@ -3,6 +3,7 @@
 #include "model/PopoverViewModel.h"
 
 #include "disk/ListenerLastRun.h"
+#include "model/CoordinatorCaches.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -30,10 +31,10 @@ std::optional<Date> PopoverViewModel::offlineSinceForRebuild(const std::string& 
 {
     // A time read before the runner ran again would say it has been offline since long ago.
     if (!state.isOffline()) {
-        caches_.offlineSince.erase(id);
+        caches_->offlineSince.erase(id);
         return std::nullopt;
     }
-    return CoordinatorCaches::lookUp(caches_.offlineSince, id);
+    return CoordinatorCaches::lookUp(caches_->offlineSince, id);
 }
 
 QCoro::Task<> PopoverViewModel::readOfflineTimes()
@@ -54,9 +55,9 @@ QCoro::Task<> PopoverViewModel::readOfflineTimes()
         co_return;
     for (const OfflineRead& read : done) {
         if (read.lastRanAt)
-            caches_.offlineSince[read.id] = *read.lastRanAt;
+            caches_->offlineSince[read.id] = *read.lastRanAt;
         else
-            caches_.offlineSince.erase(read.id);
+            caches_->offlineSince.erase(read.id);
     }
 }
 

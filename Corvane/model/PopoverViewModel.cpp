@@ -1,10 +1,13 @@
 #include "model/PopoverViewModel.h"
 
 #include "discovery/RunnerDiscovery.h"
+#include "model/CoordinatorCaches.h"
 #include "process/ResourceSampler.h"
 #include "filesystem/Paths.h"
 #include "process/ProcessInfoSnapshot.h"
 #include "services/ServiceManager.h"
+
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -33,12 +36,14 @@ std::shared_ptr<const RunnerDiscovery> makeRunnerDiscovery(std::shared_ptr<const
 
 PopoverViewModel::PopoverViewModel(CoordinatorCollaborators collaborators, QObject* parent)
     : QObject(parent),
-      collaborators_(std::make_shared<const CoordinatorCollaborators>(withDefaults(std::move(collaborators))))
+      collaborators_(std::make_shared<const CoordinatorCollaborators>(withDefaults(std::move(collaborators)))),
+      caches_(std::make_unique<CoordinatorCaches>()),
+      diskPool_(std::make_unique<QThreadPool>())
 {
     now_ = collaborators_->nowProvider();
     sampler_ = std::make_unique<ResourceSampler>(60);
-    diskPool_.setMaxThreadCount(1);
-    diskPool_.setThreadPriority(QThread::LowPriority);
+    diskPool_->setMaxThreadCount(1);
+    diskPool_->setThreadPriority(QThread::LowPriority);
 }
 
 PopoverViewModel::~PopoverViewModel() = default;

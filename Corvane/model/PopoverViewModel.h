@@ -3,7 +3,6 @@
 #include "common/Date.h"
 #include "discovery/DiscoveredRunner.h"
 #include "layout/CleanupSection.h"
-#include "model/CoordinatorCaches.h"
 #include "model/CoordinatorCollaborators.h"
 #include "model/CoordinatorTypes.h"
 #include "process/ProcessInfoSnapshot.h"
@@ -12,7 +11,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QThreadPool>
 
 #include <cstdint>
 #include <filesystem>
@@ -23,12 +21,17 @@
 #include <string>
 #include <vector>
 
+class QThreadPool;
+
 namespace corvane {
 namespace flows {
 struct GitHubPassReporting;
 }
 
+struct CoordinatorCaches;
 struct DiskMeasurementRequest;
+struct DiskUsageCacheEntry;
+struct GitHubRunnerState;
 class ProcessIndex;
 class ResourceSampler;
 struct ResourceSample;
@@ -152,7 +155,7 @@ public:
     const PlatformTexts& platformTexts() const { return collaborators_->platformTexts; }
 
     // What the coordinator remembers between refreshes (for the command-line front end and tests).
-    const CoordinatorCaches& caches() const { return caches_; }
+    const CoordinatorCaches& caches() const { return *caches_; }
 
 signals:
     void runnersChanged();
@@ -221,10 +224,10 @@ private:
     Screen screen_;
 
     std::unique_ptr<ResourceSampler> sampler_;
-    CoordinatorCaches caches_;
+    std::unique_ptr<CoordinatorCaches> caches_;
     // Disk measurement runs here, one runner at a time at low priority, apart from the pool that
     // lists processes and deletes clean items.
-    QThreadPool diskPool_;
+    std::unique_ptr<QThreadPool> diskPool_;
 };
 
 } // namespace corvane

@@ -6,12 +6,14 @@
 #include "filesystem/Paths.h"
 #include "layout/RunnerNames.h"
 #include "model/BackgroundWork.h"
+#include "model/CoordinatorCaches.h"
 #include "model/SharedDiskUsage.h"
 #include "process/ProcessIndex.h"
 #include "process/ResourceSampler.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
@@ -42,7 +44,7 @@ std::optional<DiskUsageCacheEntry> PopoverViewModel::diskUsageForRebuild(const D
 {
     if (runner.issue)
         return std::nullopt;
-    auto entry = CoordinatorCaches::lookUp(caches_.diskUsage, runner.id);
+    auto entry = CoordinatorCaches::lookUp(caches_->diskUsage, runner.id);
     if (entry && secondsBetween(entry->measuredAt, at) < diskCacheFreshSeconds)
         return entry;
     // Busy runners are never measured: their work folder is changing under the job.
@@ -50,9 +52,9 @@ std::optional<DiskUsageCacheEntry> PopoverViewModel::diskUsageForRebuild(const D
         return entry;
     try {
         DiskUsageBreakdown usage = collaborators_->diskMeasurer->measure(runner.rootURL, workFolderOf(runner));
-        caches_.diskUsage[runner.id] = DiskUsageCacheEntry{at, usage};
+        caches_->diskUsage[runner.id] = DiskUsageCacheEntry{at, usage};
         shareMeasurement(*collaborators_, {runner.id, runner.rootURL, workFolderOf(runner), runner.identity}, usage, at);
-        return caches_.diskUsage[runner.id];
+        return caches_->diskUsage[runner.id];
     } catch (const std::exception&) {
         return std::nullopt; // the older entry stays in the cache
     }
@@ -62,8 +64,8 @@ RunnerSnapshot PopoverViewModel::snapshotForRebuild(const DiscoveredRunner& runn
                                                     Date at, bool measureDisk)
 {
     if (runner.config)
-        caches_.agentIDsByRunnerID[runner.id] = runner.config->agentID;
-    const std::optional<LaunchdStatus> status = CoordinatorCaches::lookUp(caches_.launchdStatus, runner.id);
+        caches_->agentIDsByRunnerID[runner.id] = runner.config->agentID;
+    const std::optional<LaunchdStatus> status = CoordinatorCaches::lookUp(caches_->launchdStatus, runner.id);
     const ResourceSample sample = sampler_->sample(
         RunnerSamplingTarget{runner.id, runner.resolvedRootURL, runner.service.has_value(),
                              status ? status->pid : std::nullopt},
@@ -86,12 +88,12 @@ RunnerSnapshot PopoverViewModel::snapshotForRebuild(const DiscoveredRunner& runn
         snapshot.diskUsage = disk->usage;
         snapshot.diskUsageMeasuredAt = disk->measuredAt;
     }
-    snapshot.jobTitle = CoordinatorCaches::lookUp(caches_.jobTitles, runner.id);
+    snapshot.jobTitle = CoordinatorCaches::lookUp(caches_->jobTitles, runner.id);
     snapshot.launchAgentLabel = runner.service ? std::optional(runner.service->label) : std::nullopt;
     snapshot.service = runner.service;
     snapshot.workFolderName = workFolderOf(runner);
     snapshot.identity = runner.identity;
-    snapshot.isRegisteredOnGitHub = caches_.registration(runner.id);
+    snapshot.isRegisteredOnGitHub = caches_->registration(runner.id);
     snapshot.ephemeral = runner.config && runner.config->ephemeral;
     snapshot.offlineSince = offlineSinceForRebuild(runner.id, sample.localState);
     return snapshot;
@@ -102,7 +104,7 @@ void PopoverViewModel::rebuildSnapshots(const std::vector<ProcessInfoSnapshot>& 
 {
     setIsRefreshing(true);
     setNow(at);
-    caches_.previousRebuildAt = std::exchange(caches_.lastRebuildAt, at);
+    caches_->previousRebuildAt = std::exchange(caches_->lastRebuildAt, at);
     // Indexed once: every runner is sampled from the same reading.
     const ProcessIndex index(processes);
     RunnerList snapshots;
@@ -131,9 +133,9 @@ QCoro::Task<> PopoverViewModel::fullRefresh()
     const auto c = collaborators_;
     const Date at = c->nowProvider();
     // Checked and set before the first wait, so two overlapping full refreshes cannot both run.
-    if (caches_.lastFullRefreshAt && secondsBetween(*caches_.lastFullRefreshAt, at) < fullRefreshMinimumIntervalSeconds)
+    if (caches_->lastFullRefreshAt && secondsBetween(*caches_->lastFullRefreshAt, at) < fullRefreshMinimumIntervalSeconds)
         co_return;
-    caches_.lastFullRefreshAt = at;
+    caches_->lastFullRefreshAt = at;
 
     const LocalReading reading = co_await takeWhenFinished(readLocally(c, c->userAddedRootsProvider()));
     if (!self)
@@ -184,8 +186,8 @@ std::vector<DiskMeasurementRequest> PopoverViewModel::staleDiskUsageCandidates(D
     for (const RunnerSnapshot& runner : runners_) {
         if (runner.issue || runner.localState.isBusy())
             continue;
-        auto entry = caches_.diskUsage.find(runner.id);
-        if (entry == caches_.diskUsage.end() || secondsBetween(entry->second.measuredAt, at) >= diskCacheFreshSeconds)
+        auto entry = caches_->diskUsage.find(runner.id);
+        if (entry == caches_->diskUsage.end() || secondsBetween(entry->second.measuredAt, at) >= diskCacheFreshSeconds)
             candidates.push_back({runner.id, runner.rootURL, runner.workFolderName, runner.identity});
     }
     return candidates;
@@ -204,12 +206,12 @@ QCoro::Task<> PopoverViewModel::measureStaleDiskUsage()
     // The future is named before it is awaited: GCC 12 destroys a lambda's captures twice when the
     // lambda is a temporary of the awaited expression.
     QFuture<std::vector<DiskMeasurement>> measuring
-        = QtConcurrent::run(&diskPool_, [c, candidates, at] { return reuseOrMeasure(*c, candidates, at); });
+        = QtConcurrent::run(diskPool_.get(), [c, candidates, at] { return reuseOrMeasure(*c, candidates, at); });
     const auto measured = co_await measuring;
     if (!self)
         co_return;
     for (const auto& [id, entry] : measured)
-        caches_.diskUsage[id] = entry;
+        caches_->diskUsage[id] = entry;
     publishCachedDiskUsage();
     setIsMeasuringDisk(false);
 }
@@ -219,7 +221,7 @@ void PopoverViewModel::publishCachedDiskUsage()
     // Maps the list as it is now, without re-sorting, so no other pass's changes are lost.
     RunnerList updated = runners_;
     for (RunnerSnapshot& runner : updated)
-        if (auto entry = caches_.diskUsage.find(runner.id); entry != caches_.diskUsage.end()) {
+        if (auto entry = caches_->diskUsage.find(runner.id); entry != caches_->diskUsage.end()) {
             runner.diskUsage = entry->second.usage;
             runner.diskUsageMeasuredAt = entry->second.measuredAt;
         }

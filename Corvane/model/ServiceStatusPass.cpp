@@ -2,6 +2,7 @@
 #include "model/PopoverViewModel.h"
 
 #include "model/ActionSupport.h"
+#include "model/CoordinatorCaches.h"
 #include "services/ServiceManager.h"
 
 #include <QPointer>
@@ -27,7 +28,7 @@ QCoro::Task<> PopoverViewModel::refreshLaunchdStatuses()
     for (const RunnerSnapshot& runner : snapshots)
         if (runner.launchAgentLabel)
             if (auto found = statuses.find(*runner.launchAgentLabel); found != statuses.end())
-                caches_.launchdStatus[runner.id] = found->second;
+                caches_->launchdStatus[runner.id] = found->second;
 }
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #include "views/PopoverRootView.h"
 
+#include "model/PopoverViewModel.h"
 #include "state/CleanupSectionTexts.h"
 #include "views/AllRunnersListView.h"
 #include "views/WelcomeView.h"

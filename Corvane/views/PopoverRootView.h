@@ -1,15 +1,18 @@
 #pragma once
 
-#include "model/PopoverViewModel.h"
+#include "model/CoordinatorTypes.h"
 #include "views/PopoverActions.h"
 
 #include <QWidget>
+
+#include <optional>
 
 class QVBoxLayout;
 
 namespace corvane {
 
 class ConfirmationScreen;
+class PopoverViewModel;
 class RunnerTooltipOverlay;
 class RunnerTooltipState;
 
@@ -41,9 +44,9 @@ private:
     void showCurrentScreen();
     QWidget* buildScreen();
     QWidget* buildWelcome();
-    QWidget* buildConfirmation(const PopoverViewModel::Screen& screen);
-    QWidget* buildCleanScreen(const PopoverViewModel::Screen& screen);
-    QWidget* buildActionScreen(const PopoverViewModel::Screen& screen);
+    QWidget* buildConfirmation(const coordinator::Screen& screen);
+    QWidget* buildCleanScreen(const coordinator::Screen& screen);
+    QWidget* buildActionScreen(const coordinator::Screen& screen);
     void completeWelcome();
     void forwardRunning();
     void forwardRunnerCount();
@@ -62,7 +65,7 @@ private:
     RunnerTooltipOverlay* overlay_;
     QVBoxLayout* layout_;
     QWidget* current_ = nullptr;
-    std::optional<PopoverViewModel::Screen> shownScreen_;
+    std::optional<coordinator::Screen> shownScreen_;
 };
 
 } // namespace corvane

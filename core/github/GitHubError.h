@@ -21,12 +21,12 @@ struct GitHubError {
 
     std::variant<NeedsAdmin, RateLimited, Other, GhNotInstalled, SignedOut, NetworkError> kind;
 
-    static GitHubError needsAdmin(std::string repo) { return {NeedsAdmin{std::move(repo)}}; }
-    static GitHubError rateLimited(std::optional<Date> resetAt = std::nullopt) { return {RateLimited{resetAt}}; }
-    static GitHubError other(std::string message) { return {Other{std::move(message)}}; }
-    static GitHubError ghNotInstalled() { return {GhNotInstalled{}}; }
-    static GitHubError signedOut(std::string host = std::string(GitHubHost)) { return {SignedOut{std::move(host)}}; }
-    static GitHubError networkError() { return {NetworkError{}}; }
+    static GitHubError needsAdmin(std::string repo);
+    static GitHubError rateLimited(std::optional<Date> resetAt = std::nullopt);
+    static GitHubError other(std::string message);
+    static GitHubError ghNotInstalled();
+    static GitHubError signedOut(std::string host = std::string(GitHubHost));
+    static GitHubError networkError();
 
     template <class Case> bool is() const { return std::holds_alternative<Case>(kind); }
 

@@ -21,6 +21,13 @@ bool matches(const GitHubRunner& runner, std::optional<std::int64_t> agentID, co
 
 } // namespace
 
+GitHubRunnerState GitHubRunnerState::registered(bool online, bool busy, std::vector<std::string> labels)
+{
+    return {Registered{online, busy, std::move(labels)}};
+}
+GitHubRunnerState GitHubRunnerState::unknown(GitHubError error) { return {Unknown{std::move(error)}}; }
+GitHubRunnerState GitHubRunnerState::unregistered() { return {Unregistered{}}; }
+
 GitHubRunnerState GitHubRunnerState::resolve(std::optional<std::int64_t> agentID,
                                              const std::optional<std::string>& agentName, const ListResult& listResult)
 {

@@ -24,12 +24,9 @@ struct GitHubRunnerState {
 
     std::variant<Registered, Unknown, Unregistered> value;
 
-    static GitHubRunnerState registered(bool online, bool busy, std::vector<std::string> labels)
-    {
-        return {Registered{online, busy, std::move(labels)}};
-    }
-    static GitHubRunnerState unknown(GitHubError error) { return {Unknown{std::move(error)}}; }
-    static GitHubRunnerState unregistered() { return {Unregistered{}}; }
+    static GitHubRunnerState registered(bool online, bool busy, std::vector<std::string> labels);
+    static GitHubRunnerState unknown(GitHubError error);
+    static GitHubRunnerState unregistered();
 
     // The state of the runner with this agent id or name in the result of listing its repository.
     using ListResult = std::variant<std::vector<GitHubRunner>, GitHubError>;

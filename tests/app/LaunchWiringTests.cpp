@@ -1,5 +1,6 @@
 #include "AppHarness.h"
 
+#include "model/CoordinatorCaches.h"
 #include "model/PopoverViewModel.h"
 #include "shell/AppUpdater.h"
 

@@ -39,8 +39,8 @@ sim::ScenarioSpec configScenario()
     return spec;
 }
 
-const std::string buildTools = "https://github.com/octo-org/build-tools";
-const std::vector<std::string> registerFresh = {"--unattended", "--url", buildTools, "--name", "fresh", "--work", "_work", "--replace"};
+const std::string buildToolsURL = "https://github.com/octo-org/build-tools";
+const std::vector<std::string> registerFresh = {"--unattended", "--url", buildToolsURL, "--name", "fresh", "--work", "_work", "--replace"};
 
 class ConfigScript : public ::testing::Test {
 protected:
@@ -78,13 +78,13 @@ protected:
 
 TEST_F(ConfigScript, RegistersWithAValidTokenFromTheEnvironment)
 {
-    ToolRun run = config("fresh", {"--unattended", "--url", buildTools, "--name", "fresh", "--work", "_work", "--replace", "--labels", "gpu,arm64"},
+    ToolRun run = config("fresh", {"--unattended", "--url", buildToolsURL, "--name", "fresh", "--work", "_work", "--replace", "--labels", "gpu,arm64"},
                          token("registration"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     auto registration = sim::readRunnerFile(folder("fresh"));
     ASSERT_TRUE(registration.has_value());
     EXPECT_EQ(registration->agentName, "fresh");
-    EXPECT_EQ(registration->gitHubUrl, buildTools);
+    EXPECT_EQ(registration->gitHubUrl, buildToolsURL);
     EXPECT_EQ(registration->workFolder, "_work");
     EXPECT_TRUE(fs::exists(folder("fresh") / ".credentials"));
     json listed = json::parse(gh(*machine_, ghGet("repos/octo-org/build-tools/actions/runners")).out).at("runners");
@@ -101,7 +101,7 @@ TEST_F(ConfigScript, RefusesTokensThatAreMissingMisplacedOrNotValid)
 {
     std::string used = token("registration");
     ASSERT_EQ(config("plain", {"remove", "--local"}).exitCode, 0);
-    ASSERT_EQ(config("plain", {"--unattended", "--url", buildTools, "--name", "plain", "--work", "_work", "--replace"}, used).exitCode, 0);
+    ASSERT_EQ(config("plain", {"--unattended", "--url", buildToolsURL, "--name", "plain", "--work", "_work", "--replace"}, used).exitCode, 0);
     struct Row {
         const char* what;
         std::vector<std::string> extraArgs;
@@ -129,7 +129,7 @@ TEST_F(ConfigScript, RefusesTokensThatAreMissingMisplacedOrNotValid)
 
 TEST_F(ConfigScript, RefusesToRegisterWhatIsAlreadyConfigured)
 {
-    ToolRun run = config("plain", {"--unattended", "--url", buildTools, "--name", "plain", "--work", "_work", "--replace"}, token("registration"));
+    ToolRun run = config("plain", {"--unattended", "--url", buildToolsURL, "--name", "plain", "--work", "_work", "--replace"}, token("registration"));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "Cannot configure the runner because it is already configured. To reconfigure the runner, run 'config.cmd remove' or "
                        "'./config.sh remove' first.\n");
@@ -151,7 +151,7 @@ TEST_F(ConfigScript, ReplacesARunnerOfTheSameNameOnlyWhenAsked)
 
 TEST_F(ConfigScript, RefusesUnknownArguments)
 {
-    ToolRun run = config("fresh", {"--unattended", "--url", buildTools, "--ephemeral-ish"}, token("registration"));
+    ToolRun run = config("fresh", {"--unattended", "--url", buildToolsURL, "--ephemeral-ish"}, token("registration"));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("Unrecognized command-line input arguments: '--ephemeral-ish'"), std::string::npos);
 }

@@ -212,30 +212,30 @@ TEST_P(KeyboardCases, EscapeCancelsOnlyTheNamedShortcutConfirmsAndReturnDoesNoth
 }
 
 constexpr auto ctrl = Qt::ControlModifier;
-constexpr auto none = Qt::NoModifier;
+constexpr auto noModifier = Qt::NoModifier;
 
 INSTANTIATE_TEST_SUITE_P(
     Confirm, KeyboardCases,
-    ::testing::Values(KeyCase{"CleanOneEscape", cleanOne, Qt::Key_Escape, none, 1, 0},
+    ::testing::Values(KeyCase{"CleanOneEscape", cleanOne, Qt::Key_Escape, noModifier, 1, 0},
                       KeyCase{"CleanOneCommandDelete", cleanOne, Qt::Key_Backspace, ctrl, 0, 1},
-                      KeyCase{"CleanOneReturn", cleanOne, Qt::Key_Return, none, 0, 0},
+                      KeyCase{"CleanOneReturn", cleanOne, Qt::Key_Return, noModifier, 0, 0},
                       KeyCase{"CleanOneCommandReturn", cleanOne, Qt::Key_Return, ctrl, 0, 0},
                       KeyCase{"CleanInactiveCommandDelete", cleanInactive, Qt::Key_Backspace, ctrl, 0, 1},
-                      KeyCase{"CleanInactiveReturn", cleanInactive, Qt::Key_Return, none, 0, 0},
-                      KeyCase{"RemoveEscape", remove, Qt::Key_Escape, none, 1, 0},
+                      KeyCase{"CleanInactiveReturn", cleanInactive, Qt::Key_Return, noModifier, 0, 0},
+                      KeyCase{"RemoveEscape", remove, Qt::Key_Escape, noModifier, 1, 0},
                       KeyCase{"RemoveCommandDelete", remove, Qt::Key_Backspace, ctrl, 0, 1},
                       KeyCase{"RemoveCommandReturn", remove, Qt::Key_Return, ctrl, 0, 0},
-                      KeyCase{"RemoveReturn", remove, Qt::Key_Return, none, 0, 0},
+                      KeyCase{"RemoveReturn", remove, Qt::Key_Return, noModifier, 0, 0},
                       KeyCase{"ReinstateCommandReturn", reinstate, Qt::Key_Return, ctrl, 0, 1},
                       KeyCase{"ReinstateCommandEnter", reinstate, Qt::Key_Enter, ctrl, 0, 1},
                       KeyCase{"ReinstateCommandDelete", reinstate, Qt::Key_Backspace, ctrl, 0, 0},
-                      KeyCase{"ReinstateReturn", reinstate, Qt::Key_Return, none, 0, 0},
-                      KeyCase{"ReinstateEscape", reinstate, Qt::Key_Escape, none, 1, 0},
-                      KeyCase{"ServiceEscape", service, Qt::Key_Escape, none, 1, 0},
-                      KeyCase{"ServiceReturn", service, Qt::Key_Return, none, 0, 0},
+                      KeyCase{"ReinstateReturn", reinstate, Qt::Key_Return, noModifier, 0, 0},
+                      KeyCase{"ReinstateEscape", reinstate, Qt::Key_Escape, noModifier, 1, 0},
+                      KeyCase{"ServiceEscape", service, Qt::Key_Escape, noModifier, 1, 0},
+                      KeyCase{"ServiceReturn", service, Qt::Key_Return, noModifier, 0, 0},
                       KeyCase{"ServiceCommandDelete", service, Qt::Key_Backspace, ctrl, 0, 0},
-                      KeyCase{"QuitEscape", quit, Qt::Key_Escape, none, 1, 0},
-                      KeyCase{"QuitReturn", quit, Qt::Key_Return, none, 0, 0},
+                      KeyCase{"QuitEscape", quit, Qt::Key_Escape, noModifier, 1, 0},
+                      KeyCase{"QuitReturn", quit, Qt::Key_Return, noModifier, 0, 0},
                       KeyCase{"QuitCommandReturn", quit, Qt::Key_Return, ctrl, 0, 0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 

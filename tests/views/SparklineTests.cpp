@@ -44,14 +44,14 @@ INSTANTIATE_TEST_SUITE_P(Sparkline, SparklinePoints,
                              PointsCase{"AboveOneCore", {100, 250}, 250, {{0, 26 - 0.4 * 22 - 2}, {84, 2}}}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
-struct LabelCase {
+struct AccessibleLabelCase {
     std::optional<double> current;
     const char* label;
 };
 
 TEST(SparklineLabel, SpeaksTheCurrentValueRoundedHalfAwayFromZero)
 {
-    const LabelCase rows[] = {
+    const AccessibleLabelCase rows[] = {
         {std::nullopt, "CPU trend, sampling"},
         {12.5, "CPU trend, now 13 percent"},
         {12.4, "CPU trend, now 12 percent"},
@@ -59,7 +59,7 @@ TEST(SparklineLabel, SpeaksTheCurrentValueRoundedHalfAwayFromZero)
         {250.5, "CPU trend, now 251 percent"},
         {std::nan(""), "CPU trend, sampling"},
     };
-    for (const LabelCase& row : rows) {
+    for (const AccessibleLabelCase& row : rows) {
         EXPECT_EQ(CPUSparklineView::accessibleLabel(row.current).toStdString(), row.label);
         EXPECT_EQ(CPUSparklineView({1, 2}, row.current).accessibleName().toStdString(), row.label);
     }

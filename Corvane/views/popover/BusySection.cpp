@@ -1,5 +1,6 @@
 #include "views/popover/BusySection.h"
 
+#include "model/PopoverViewModel.h"
 #include "state/RunnerStatusText.h"
 #include "views/CPUSparklineView.h"
 #include "views/widgets/Decorations.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/PopoverViewModel.h"
+#include "state/RunnerSnapshot.h"
 #include "views/widgets/Card.h"
 
 #include <QString>
@@ -10,6 +10,7 @@
 namespace corvane {
 
 class CPUSparklineView;
+class PopoverViewModel;
 
 namespace ui {
 class TextView;
@@ -25,7 +26,7 @@ public:
 
     // What fixes the section's widgets: the busy runners' ids, names and second lines, in order.
     // A section built for another value must be built again.
-    static std::vector<QString> layoutKey(const PopoverViewModel::RunnerList& busy);
+    static std::vector<QString> layoutKey(const std::vector<RunnerSnapshot>& busy);
 
     // Shows the coordinator's current figures; the runners are those the section was built for.
     void showFigures(PopoverViewModel& viewModel);

@@ -3,6 +3,7 @@
 #include "views/popover/PopoverSections.h"
 
 #include "common/DisplayText.h"
+#include "model/PopoverViewModel.h"
 #include "state/RunnerStatusText.h"
 #include "views/widgets/Button.h"
 #include "views/widgets/Card.h"

@@ -1,12 +1,18 @@
 #pragma once
 
-#include "model/PopoverViewModel.h"
 #include "views/PopoverActions.h"
 
 #include <QColor>
 #include <QString>
 
+#include <cstddef>
+#include <string>
+
 class QWidget;
+
+namespace corvane {
+class PopoverViewModel;
+}
 
 namespace corvane::PopoverSections {
 

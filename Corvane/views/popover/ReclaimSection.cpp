@@ -1,6 +1,7 @@
 // The reclaim section of the main popover and its calculating placeholder.
 #include "views/popover/PopoverSections.h"
 
+#include "model/PopoverViewModel.h"
 #include "state/RunnerFormatting.h"
 #include "state/RunnerOffers.h"
 #include "views/popover/ReclaimBar.h"

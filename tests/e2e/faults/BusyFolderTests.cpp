@@ -5,6 +5,7 @@
 
 #include "FaultSeams.h"
 #include "FolderOccupant.h"
+#include "TreeInventory.h"
 #include "UnprivilegedChild.h"
 
 #include "filesystem/SystemFileSystemReader.h"
@@ -28,9 +29,6 @@ struct OccupantRow {
     bool anotherUser = false;
     bool volume = false; // a bind mount of the work folder alone, as a container job has
 };
-
-const std::set<CleanupSection> everySection{CleanupSection::checkouts, CleanupSection::toolCache,
-                                            CleanupSection::actionsAndTemp, CleanupSection::oldLogs};
 
 fs::path firstCheckout(const fs::path& root)
 {
@@ -77,10 +75,10 @@ TEST_P(ProcessWorkingInsideARunnerFolder, KeepsACleanAndARemovalAway)
     const auto inOld = occupy(row, old.rootURL, old.rootURL / "_work", m.sandbox().paths().root() / "alias-old");
     ASSERT_TRUE(inWeb->ready() && inOld->ready());
     const std::size_t planned
-        = CleanupPlanBuilder::build(web.rootURL, web.workFolderName, everySection, SystemFileSystemReader()).itemsToDelete.size();
+        = CleanupPlanBuilder::build(web.rootURL, web.workFolderName, everyCleanupSection, SystemFileSystemReader()).itemsToDelete.size();
     ASSERT_GT(planned, 0u);
 
-    m.run(vm.clean({web}, everySection));
+    m.run(vm.clean({web}, everyCleanupSection));
 
     EXPECT_EQ(vm.resultBanner(), (Banner{"Freed " + RunnerFormatting::formatSize(0) + " (" + std::to_string(planned)
                                              + " item(s) skipped).",

@@ -82,9 +82,6 @@ std::vector<fs::path> outsideCleanableSections(const std::vector<fs::path>& item
     return left;
 }
 
-const std::set<CleanupSection> everySection{CleanupSection::checkouts, CleanupSection::toolCache,
-                                            CleanupSection::actionsAndTemp, CleanupSection::oldLogs};
-
 std::vector<fs::path> trashed(sim::Sandbox& sandbox)
 {
     std::vector<fs::path> items;
@@ -114,7 +111,7 @@ TEST_P(FolderFaultInTheMiddleOfAClean, SkipsEveryItemAfterItAndTouchesNothingEls
         inventories.removedByFault = strike(row.fault, m.sandbox(), "web-1");
     });
 
-    m.run(vm.clean({runner}, everySection));
+    m.run(vm.clean({runner}, everyCleanupSection));
 
     // What the next refresh shows at the runner's path, while the fault lasts.
     m.lightRefresh();

@@ -7,6 +7,7 @@
 #include "JsonFile.h"
 #include "config/RunnerConfig.h"
 #include "filesystem/RunnerCoreError.h"
+#include "model/CoordinatorCaches.h"
 
 #include <nlohmann/json.hpp>
 

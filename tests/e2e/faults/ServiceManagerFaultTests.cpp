@@ -5,6 +5,7 @@
 #include "FaultSeams.h"
 #include "TreeInventory.h"
 #include "TableCases.h"
+#include "model/CoordinatorCaches.h"
 
 #include <gtest/gtest.h>
 

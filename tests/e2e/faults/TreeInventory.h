@@ -1,9 +1,12 @@
 #pragma once
 
+#include "layout/CleanupSection.h"
+
 #include <sys/types.h>
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +31,10 @@ private:
 // "_diag".
 bool liesInCleanableSection(const std::filesystem::path& item, const std::filesystem::path& runnerRoot,
                             const std::string& workFolderName = "_work");
+
+// Every section a clean may empty: a clean that leaves none out.
+inline const std::set<CleanupSection> everyCleanupSection{CleanupSection::checkouts, CleanupSection::toolCache,
+                                                          CleanupSection::actionsAndTemp, CleanupSection::oldLogs};
 
 // The paths of `items` that lie neither below one of `allowed` nor are one of them.
 std::vector<std::filesystem::path> outside(const std::vector<std::filesystem::path>& items,

@@ -20,7 +20,6 @@ using namespace corvane::e2e;
 
 namespace {
 
-const sim::PrivateSystemd::User nobody{65534, 65534};
 const std::string freshUnit = "actions.runner.octo-org-web-app.fresh.service";
 const std::vector<std::string> unitState = {"LoadState", "ActiveState", "SubState", "UnitFileState", "MainPID",
                                             "FragmentPath", "WorkingDirectory", "User", "ExecMainStatus", "Result"};

@@ -21,8 +21,6 @@ using namespace corvane::e2e;
 
 namespace {
 
-const sim::PrivateSystemd::User nobody{65534, 65534};
-
 sim::ScenarioSpec noRunners()
 {
     return {"no-runners", "a systemd machine without runners", {}, {}, true, std::nullopt, sim::ServiceManager::systemd};

@@ -6,6 +6,7 @@
 #include "SnapshotByName.h"
 #include "SystemdMachine.h"
 #include "layout/CleanupSection.h"
+#include "model/CoordinatorCaches.h"
 #include "model/LiveCollaborators.h"
 #include "model/PopoverViewModel.h"
 #include "platform/PlatformPaths.h"
@@ -31,7 +32,6 @@ namespace {
 
 using Banner = PopoverViewModel::ResultBanner;
 using Action = PopoverViewModel::ServiceAction;
-const sim::PrivateSystemd::User nobody{65534, 65534};
 
 QCoro::Task<bool> completion(QCoro::Task<> task)
 {

@@ -19,6 +19,9 @@ namespace corvane::e2e {
             GTEST_SKIP() << *reason;                                                 \
     } while (false)
 
+// The unprivileged user "nobody" (group "nogroup"), for what runs inside a machine as another user.
+inline const sim::PrivateSystemd::User nobody{65534, 65534};
+
 // A simulated machine under a private systemd: the scenario is laid out in a scratch folder (its
 // units as svc.sh leaves them), then the manager boots over it, with root's user manager over the
 // machine's user units, so the scenario's enabled units start as at a real boot. Everything

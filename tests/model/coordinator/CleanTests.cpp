@@ -1,6 +1,7 @@
 #include "CoordinatorHarness.h"
 
 #include "MeasuredSize.h"
+#include "model/CoordinatorCaches.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,13 @@
 
 #include "AsyncTest.h"
 #include "FlowCollaborators.h"
+#include "TableCases.h"
 #include "model/PopoverViewModel.h"
+#include "services/GitHubClientProtocol.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace corvane::testing {
@@ -38,5 +41,12 @@ private:
     CoordinatorCollaborators collaborators_;
     std::unique_ptr<PopoverViewModel> viewModel_;
 };
+
+// A table case of GitHub's answer for a runner's own id, asked after the list no longer showed it.
+struct SingleRunnerAnswerRow {
+    const char* name;
+    GitHubResult<std::optional<GitHubRunner>> answer;
+};
+CORVANE_TABLE_CASE_PRINTS(SingleRunnerAnswerRow, row.name)
 
 } // namespace corvane::testing

@@ -1,5 +1,6 @@
 #include "CoordinatorHarness.h"
 #include "TableCases.h"
+#include "model/CoordinatorCaches.h"
 
 #include <gtest/gtest.h>
 

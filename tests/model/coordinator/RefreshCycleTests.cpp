@@ -1,6 +1,7 @@
 #include "CoordinatorHarness.h"
 
 #include "discovery/RunnerDiscovery.h"
+#include "model/CoordinatorCaches.h"
 
 #include <gtest/gtest.h>
 
@@ -267,10 +268,10 @@ TEST_F(RefreshCycleTest, TwoOverlappingFullRefreshesRunTheirPassesOnce)
 {
     h.addRunner(idle);
     h.advance(15);
-    auto first = vm().fullRefresh();
-    auto second = vm().fullRefresh();
-    h.run(std::move(first));
-    h.run(std::move(second));
+    auto firstRefresh = vm().fullRefresh();
+    auto secondRefresh = vm().fullRefresh();
+    h.run(std::move(firstRefresh));
+    h.run(std::move(secondRefresh));
 
     EXPECT_EQ(h.commands->received().size(), 1u);
 }

@@ -25,16 +25,16 @@ TEST_P(RefreshReadingTest, ReadsTheTableOnceForDiscoveryAndSamplingAlike)
 {
     CoordinatorHarness h;
     // No launch agent: only the listener in the process list leads discovery to the folder.
-    const RunnerSpec byHand{"hand-1", 14, "octo/app", false};
-    h.addRunner(byHand);
-    h.processes->setProcesses({CoordinatorHarness::listener(byHand.name, 301)});
+    const RunnerSpec handStarted{"hand-1", 14, "octo/app", false};
+    h.addRunner(handStarted);
+    h.processes->setProcesses({CoordinatorHarness::listener(handStarted.name, 301)});
     h.advance(15);
 
     GetParam().run(h);
 
     EXPECT_EQ(h.processes->listCount(), GetParam().tableReadings);
-    EXPECT_TRUE(h.snapshot(byHand.name).localState.isIdle());
-    EXPECT_TRUE(h.snapshot(byHand.name).startedByHand);
+    EXPECT_TRUE(h.snapshot(handStarted.name).localState.isIdle());
+    EXPECT_TRUE(h.snapshot(handStarted.name).startedByHand);
 }
 
 INSTANTIATE_TEST_SUITE_P(

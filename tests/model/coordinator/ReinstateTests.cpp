@@ -99,14 +99,7 @@ TEST_F(ReinstateTest, ADroppedRunnerIsRegisteredAgainWithTheConfirmedLabelsAndSt
     expectEnded({"Reinstated build-1 on octo/app.", false});
 }
 
-struct SingleRunnerRow {
-    const char* name;
-    GitHubResult<std::optional<GitHubRunner>> answer; // GitHub's answer for the runner's own id
-};
-
-class ReinstateUnconfirmedTest : public ReinstateFixture<::testing::TestWithParam<SingleRunnerRow>> {};
-
-CORVANE_TABLE_CASE_PRINTS(SingleRunnerRow, row.name)
+class ReinstateUnconfirmedTest : public ReinstateFixture<::testing::TestWithParam<SingleRunnerAnswerRow>> {};
 
 // A reinstate asks for no token and changes nothing unless GitHub answers 404 for the runner itself.
 TEST_P(ReinstateUnconfirmedTest, ARunnerGitHubDoesNotAnswer404ForIsLeftAlone)
@@ -123,9 +116,9 @@ TEST_P(ReinstateUnconfirmedTest, ARunnerGitHubDoesNotAnswer404ForIsLeftAlone)
 
 INSTANTIATE_TEST_SUITE_P(
     All, ReinstateUnconfirmedTest,
-    ::testing::Values(SingleRunnerRow{"missedByThePagedList", std::optional(CoordinatorHarness::gitHubRunner(build))},
-                      SingleRunnerRow{"rateLimited", GitHubError::rateLimited()},
-                      SingleRunnerRow{"unreachable", GitHubError::networkError()}),
+    ::testing::Values(SingleRunnerAnswerRow{"missedByThePagedList", std::optional(CoordinatorHarness::gitHubRunner(build))},
+                      SingleRunnerAnswerRow{"rateLimited", GitHubError::rateLimited()},
+                      SingleRunnerAnswerRow{"unreachable", GitHubError::networkError()}),
     [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 struct RemovalRow {

@@ -191,21 +191,21 @@ TEST_F(RemoveTest, AFailedMoveToTheTrashCouldNotRemove)
     expectFinished({"Could not remove dropped-1: moving it to the Trash failed.", true}, false);
 }
 
-struct RefusalRow {
+struct RemovalRefusalRow {
     const char* name;
     std::function<void(CoordinatorHarness&, const std::string& root)> fault; // after the runner was found
     std::string why;
 };
 
-void PrintTo(const RefusalRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const RemovalRefusalRow& row, std::ostream* out) { *out << row.name; }
 
-class RemoveRefusalTest : public RemoveTest, public ::testing::WithParamInterface<RefusalRow> {};
+class RemoveRefusalTest : public RemoveTest, public ::testing::WithParamInterface<RemovalRefusalRow> {};
 
 // Everything the guard checks but the service is checked before the service is touched: a refusal
 // stops nothing, uninstalls nothing and says why.
 TEST_P(RemoveRefusalTest, ARemovalTheGuardWouldRefuseChangesNothing)
 {
-    const RefusalRow& row = GetParam();
+    const RemovalRefusalRow& row = GetParam();
     if (std::string(row.name) == "stillListedOnGitHub")
         h.listOnGitHub(dropped.repo, {CoordinatorHarness::gitHubRunner(dropped)});
     const RunnerSnapshot runner = droppedRunner();
@@ -234,37 +234,30 @@ ProcessInfoSnapshot shellIn(const std::string& folder, std::int32_t pid)
 INSTANTIATE_TEST_SUITE_P(
     All, RemoveRefusalTest,
     ::testing::Values(
-        RefusalRow{"stillListedOnGitHub", [](CoordinatorHarness&, const std::string&) {},
-                   "GitHub has not confirmed that it dropped the runner"},
-        RefusalRow{"aShellInTheFolder",
-                   [](CoordinatorHarness& h, const std::string& root) {
-                       h.processes->setProcessesWorkingInside({shellIn(root + "/_work/app", 700)});
-                   },
-                   "a process works in its folder or runs from it"},
-        RefusalRow{"folderReplaced",
-                   [](CoordinatorHarness& h, const std::string& root) { h.files->renewIdentity(root); },
-                   "its folder is no longer the one that was found"},
-        RefusalRow{"dotRunnerGone",
-                   [](CoordinatorHarness& h, const std::string& root) { h.files->remove(root + "/.runner"); },
-                   "its folder holds no .runner"},
-        RefusalRow{"trashBehindALink",
-                   [](CoordinatorHarness& h, const std::string&) { h.remover->makeTrashUnusable(TrashFailure::linkOnTheWay); },
-                   "a symbolic link lies on the way to the Trash"},
-        RefusalRow{"trashOnAnotherFileSystem",
-                   [](CoordinatorHarness& h, const std::string&) {
-                       h.remover->makeTrashUnusable(TrashFailure::otherFileSystem);
-                   },
-                   "the Trash is on another file system, and the folder is never copied"}),
-    [](const ::testing::TestParamInfo<RefusalRow>& row) { return std::string(row.param.name); });
+        RemovalRefusalRow{"stillListedOnGitHub", [](CoordinatorHarness&, const std::string&) {},
+                          "GitHub has not confirmed that it dropped the runner"},
+        RemovalRefusalRow{"aShellInTheFolder",
+                          [](CoordinatorHarness& h, const std::string& root) {
+                              h.processes->setProcessesWorkingInside({shellIn(root + "/_work/app", 700)});
+                          },
+                          "a process works in its folder or runs from it"},
+        RemovalRefusalRow{"folderReplaced",
+                          [](CoordinatorHarness& h, const std::string& root) { h.files->renewIdentity(root); },
+                          "its folder is no longer the one that was found"},
+        RemovalRefusalRow{"dotRunnerGone",
+                          [](CoordinatorHarness& h, const std::string& root) { h.files->remove(root + "/.runner"); },
+                          "its folder holds no .runner"},
+        RemovalRefusalRow{"trashBehindALink",
+                          [](CoordinatorHarness& h, const std::string&) { h.remover->makeTrashUnusable(TrashFailure::linkOnTheWay); },
+                          "a symbolic link lies on the way to the Trash"},
+        RemovalRefusalRow{"trashOnAnotherFileSystem",
+                          [](CoordinatorHarness& h, const std::string&) {
+                              h.remover->makeTrashUnusable(TrashFailure::otherFileSystem);
+                          },
+                          "the Trash is on another file system, and the folder is never copied"}),
+    [](const ::testing::TestParamInfo<RemovalRefusalRow>& row) { return std::string(row.param.name); });
 
-struct SingleRunnerRow {
-    const char* name;
-    GitHubResult<std::optional<GitHubRunner>> answer; // GitHub's answer for the runner's own id
-};
-
-CORVANE_TABLE_CASE_PRINTS(SingleRunnerRow, row.name)
-
-class RemoveUnconfirmedTest : public RemoveTest, public ::testing::WithParamInterface<SingleRunnerRow> {};
+class RemoveUnconfirmedTest : public RemoveTest, public ::testing::WithParamInterface<SingleRunnerAnswerRow> {};
 
 // The list said dropped; only GitHub's 404 for the runner itself lets the removal touch anything.
 TEST_P(RemoveUnconfirmedTest, ARunnerGitHubDoesNotAnswer404ForIsLeftAlone)
@@ -286,10 +279,10 @@ TEST_P(RemoveUnconfirmedTest, ARunnerGitHubDoesNotAnswer404ForIsLeftAlone)
 
 INSTANTIATE_TEST_SUITE_P(
     All, RemoveUnconfirmedTest,
-    ::testing::Values(SingleRunnerRow{"missedByThePagedList", std::optional(CoordinatorHarness::gitHubRunner(dropped))},
-                      SingleRunnerRow{"rateLimited", GitHubError::rateLimited()},
-                      SingleRunnerRow{"unreachable", GitHubError::networkError()},
-                      SingleRunnerRow{"signedOut", GitHubError::signedOut()}),
+    ::testing::Values(SingleRunnerAnswerRow{"missedByThePagedList", std::optional(CoordinatorHarness::gitHubRunner(dropped))},
+                      SingleRunnerAnswerRow{"rateLimited", GitHubError::rateLimited()},
+                      SingleRunnerAnswerRow{"unreachable", GitHubError::networkError()},
+                      SingleRunnerAnswerRow{"signedOut", GitHubError::signedOut()}),
     [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 // The service's own processes end with its stop, so they do not hold the removal back.

@@ -9,9 +9,9 @@ namespace {
 using namespace testing;
 using Action = PopoverViewModel::ServiceAction;
 
-const RunnerSpec runner{"build-mac-1", 7};
-const Arguments stop = CoordinatorHarness::stopArguments(runner);
-const Arguments start = CoordinatorHarness::startArguments(runner);
+const RunnerSpec launchdRunner{"build-mac-1", 7};
+const Arguments stop = CoordinatorHarness::stopArguments(launchdRunner);
+const Arguments start = CoordinatorHarness::startArguments(launchdRunner);
 
 struct ServiceRow {
     const char* name;
@@ -30,9 +30,9 @@ TEST_P(ServiceActionTest, RunsItsPlansAndEndsWithItsBannerOnThePopover)
 {
     const ServiceRow& row = GetParam();
     CoordinatorHarness h;
-    h.addRunner(runner);
+    h.addRunner(launchdRunner);
     h.fullRefresh();
-    const RunnerSnapshot snapshot = h.snapshot(runner.name);
+    const RunnerSnapshot snapshot = h.snapshot(launchdRunner.name);
     h.viewModel().setScreen(PopoverViewModel::Screen::serviceActionConfirm(snapshot, row.action));
     h.commands->respond(stop, row.stopOutcome);
     h.commands->respond(start, row.startOutcome);

@@ -15,17 +15,17 @@ namespace {
 
 using namespace testing;
 
-const RunnerSpec idle{"idle-1", 11};
+const RunnerSpec measuredRunner{"idle-1", 11};
 
 class SharedDiskUsageTest : public ::testing::Test {
 protected:
     SharedDiskUsageTest()
     {
-        h.addRunner(idle);
+        h.addRunner(measuredRunner);
         checkout(1'000'000);
     }
 
-    void checkout(std::int64_t bytes) { h.files->addFile(CoordinatorHarness::rootOf(idle.name) + "/_work/app/src.bin", bytes); }
+    void checkout(std::int64_t bytes) { h.files->addFile(CoordinatorHarness::rootOf(measuredRunner.name) + "/_work/app/src.bin", bytes); }
 
     // The next run of the application or corvanectl, sharing the cache file; its full refresh.
     const RunnerSnapshot& nextRun(bool reuse = true)
@@ -35,7 +35,7 @@ protected:
             c.reuseStoredDiskUsage = reuse;
         });
         h.fullRefresh();
-        return h.snapshot(idle.name);
+        return h.snapshot(measuredRunner.name);
     }
 
     std::string fileText() const
@@ -103,7 +103,7 @@ TEST_F(SharedDiskUsageTest, ARecordOfAnotherFolderIsNotUsed)
 TEST_F(SharedDiskUsageTest, AFolderMadeAgainAtTheSamePathIsMeasuredAnew)
 {
     nextRun();
-    h.files->renewIdentity(CoordinatorHarness::rootOf(idle.name));
+    h.files->renewIdentity(CoordinatorHarness::rootOf(measuredRunner.name));
     checkout(3'000'000);
     h.advance(60);
     EXPECT_EQ(nextRun().diskUsage->checkoutsBytes, 3'000'000);

@@ -2,6 +2,7 @@
 // every unit, and the command to run by hand when a system unit needs an administrator.
 #include "CoordinatorHarness.h"
 
+#include "model/CoordinatorCaches.h"
 #include "services/SystemdServiceManager.h"
 
 #include <gtest/gtest.h>
@@ -65,18 +66,18 @@ TEST(SystemdCoordinator, OneQueryAFullRefreshGivesEveryUnitItsStatus)
     EXPECT_EQ(h.snapshot("linux-1").launchAgentLabel, unit1);
 }
 
-struct RefusalRow {
+struct SystemdActionRow {
     const char* name;
     Action action;
     ScriptedCommandRunner::Outcome stopOutcome;
     PopoverViewModel::ResultBanner banner;
 };
 
-class SystemdServiceActionTest : public ::testing::TestWithParam<RefusalRow> {};
+class SystemdServiceActionTest : public ::testing::TestWithParam<SystemdActionRow> {};
 
 TEST_P(SystemdServiceActionTest, EndsWithItsBanner)
 {
-    const RefusalRow& row = GetParam();
+    const SystemdActionRow& row = GetParam();
     CoordinatorHarness h;
     overSystemd(h);
     installUnit(h, linux1, unit1);
@@ -93,20 +94,20 @@ const auto refused = ScriptedCommandRunner::failure(4, "Failed to stop " + unit1
 INSTANTIATE_TEST_SUITE_P(
     SystemUnits, SystemdServiceActionTest,
     ::testing::Values(
-        RefusalRow{"stopRefused", Action::stop, refused,
-                   {"Failed to stop linux-1: it needs an administrator. Run this in a terminal:", true,
-                    "sudo systemctl stop " + unit1}},
-        RefusalRow{"restartRefused", Action::restart, refused,
-                   {"Failed to restart linux-1: it needs an administrator. Run this in a terminal:", true,
-                    "sudo systemctl restart " + unit1}},
-        RefusalRow{"stopTimedOutWaitingForAnAnswer", Action::stop, ScriptedCommandRunner::timedOut(),
-                   {"Failed to stop linux-1: it needs an administrator. Run this in a terminal:", true,
-                    "sudo systemctl stop " + unit1}},
-        RefusalRow{"stopOfAUnitSystemdHasNotLoaded", Action::stop,
-                   ScriptedCommandRunner::failure(5, "Failed to stop " + unit1 + ": Unit " + unit1 + " not loaded."),
-                   {"linux-1: stop completed.", false}},
-        RefusalRow{"stopAllowed", Action::stop, ScriptedCommandRunner::success(), {"linux-1: stop completed.", false}}),
-    [](const ::testing::TestParamInfo<RefusalRow>& row) { return std::string(row.param.name); });
+        SystemdActionRow{"stopRefused", Action::stop, refused,
+                         {"Failed to stop linux-1: it needs an administrator. Run this in a terminal:", true,
+                          "sudo systemctl stop " + unit1}},
+        SystemdActionRow{"restartRefused", Action::restart, refused,
+                         {"Failed to restart linux-1: it needs an administrator. Run this in a terminal:", true,
+                          "sudo systemctl restart " + unit1}},
+        SystemdActionRow{"stopTimedOutWaitingForAnAnswer", Action::stop, ScriptedCommandRunner::timedOut(),
+                         {"Failed to stop linux-1: it needs an administrator. Run this in a terminal:", true,
+                          "sudo systemctl stop " + unit1}},
+        SystemdActionRow{"stopOfAUnitSystemdHasNotLoaded", Action::stop,
+                         ScriptedCommandRunner::failure(5, "Failed to stop " + unit1 + ": Unit " + unit1 + " not loaded."),
+                         {"linux-1: stop completed.", false}},
+        SystemdActionRow{"stopAllowed", Action::stop, ScriptedCommandRunner::success(), {"linux-1: stop completed.", false}}),
+    [](const ::testing::TestParamInfo<SystemdActionRow>& row) { return std::string(row.param.name); });
 
 TEST(SystemdCoordinator, AnUninstallThatNeedsAnAdministratorGivesTheCommandAndKeepsTheFolder)
 {

@@ -13,8 +13,6 @@ namespace {
 
 using namespace testing;
 
-const RunnerSpec dropped1{"dropped-1", 9};
-
 // GitHub's answer for the runner's own id, and what the confirmation makes of it: only a 404
 // confirms the drop; a runner GitHub still has comes back to be shown as registered.
 struct ConfirmationCase {

@@ -7,6 +7,9 @@
 
 namespace corvane::testing {
 
+// The runner, with its launch agent, that the removal and drop-confirmation tests drop.
+inline const RunnerSpec dropped1{"dropped-1", 9};
+
 // The in-memory machine with one runner GitHub dropped, as the last pass left it: its folder with
 // ".runner" and 2 MB of checkouts, its launch agent if the spec asks, no longer listed, and GitHub
 // answering 404 for it.

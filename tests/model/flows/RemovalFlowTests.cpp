@@ -15,7 +15,6 @@ namespace {
 
 using namespace testing;
 
-const RunnerSpec dropped1{"dropped-1", 9};
 const RunnerSpec bare1{"bare-1", 8, "octo/app", false};
 const Arguments uninstall = {"uninstall"};
 
@@ -120,19 +119,19 @@ ProcessInfoSnapshot shellIn(const std::string& folder)
 }
 
 // A removal refused before anything is stopped, and why.
-struct RefusalCase {
+struct RemovalRefusalCase {
     const char* name;
     std::function<void(RemovalScene&)> arrange;
     std::string why;
     bool reportsRegistered = false;
 };
-CORVANE_TABLE_CASE_PRINTS(RefusalCase, row.name)
+CORVANE_TABLE_CASE_PRINTS(RemovalRefusalCase, row.name)
 
-class RemovalRefusal : public ::testing::TestWithParam<RefusalCase> {};
+class RemovalRefusal : public ::testing::TestWithParam<RemovalRefusalCase> {};
 
 TEST_P(RemovalRefusal, ChangesNothingAndSaysWhy)
 {
-    const RefusalCase& row = GetParam();
+    const RemovalRefusalCase& row = GetParam();
     RemovalScene scene;
     row.arrange(scene);
 
@@ -145,51 +144,51 @@ TEST_P(RemovalRefusal, ChangesNothingAndSaysWhy)
     EXPECT_EQ(outcome.stillRegistered.has_value(), row.reportsRegistered);
 }
 
-const std::string notConfirmed = "GitHub has not confirmed that it dropped the runner";
+const std::string dropNotConfirmed = "GitHub has not confirmed that it dropped the runner";
 
 INSTANTIATE_TEST_SUITE_P(
     All, RemovalRefusal,
     ::testing::Values(
-        RefusalCase{"gitHubStillHasIt",
-                    [](RemovalScene& scene) { scene.answerForTheRunner(std::optional(FlowCollaborators::gitHubRunner(dropped1))); },
-                    notConfirmed, true},
-        RefusalCase{"gitHubRateLimited", [](RemovalScene& scene) { scene.answerForTheRunner(GitHubError::rateLimited()); },
-                    notConfirmed},
-        RefusalCase{"gitHubUnreachable", [](RemovalScene& scene) { scene.answerForTheRunner(GitHubError::networkError()); },
-                    notConfirmed},
-        RefusalCase{"noAgentID",
-                    [](RemovalScene& scene) {
-                        scene.inputs = scene.dropped();
-                        scene.inputs->agentID.reset();
-                    },
-                    notConfirmed},
-        RefusalCase{"noCachedStateAndNoWordFromThePass",
-                    [](RemovalScene& scene) {
-                        scene.inputs = scene.dropped();
-                        scene.inputs->cachedState.reset();
-                        scene.inputs->runner.isRegisteredOnGitHub.reset();
-                    },
-                    notConfirmed},
-        RefusalCase{"aShellInTheFolder",
-                    [](RemovalScene& scene) { scene.machine.processes->setProcessesWorkingInside({shellIn(scene.root + "/_work/app")}); },
-                    "a process works in its folder or runs from it"},
-        RefusalCase{"processesNotAllJudged",
-                    [](RemovalScene& scene) { scene.machine.processes->setProcessesWorkingInside({}, false); },
-                    "not every process could be checked for whether it works in its folder"},
-        RefusalCase{"dotRunnerGone", [](RemovalScene& scene) { scene.machine.files->remove(scene.root + "/.runner"); },
-                    "its folder holds no .runner"},
-        RefusalCase{"folderReplaced",
-                    [](RemovalScene& scene) {
-                        scene.inputs = scene.dropped(); // found before it was replaced
-                        scene.machine.files->renewIdentity(scene.root);
-                    },
-                    "its folder is no longer the one that was found"},
-        RefusalCase{"trashBehindALink",
-                    [](RemovalScene& scene) { scene.machine.remover->makeTrashUnusable(TrashFailure::linkOnTheWay); },
-                    "a symbolic link lies on the way to the Trash"},
-        RefusalCase{"trashOnAnotherFileSystem",
-                    [](RemovalScene& scene) { scene.machine.remover->makeTrashUnusable(TrashFailure::otherFileSystem); },
-                    "the Trash is on another file system, and the folder is never copied"}),
+        RemovalRefusalCase{"gitHubStillHasIt",
+                           [](RemovalScene& scene) { scene.answerForTheRunner(std::optional(FlowCollaborators::gitHubRunner(dropped1))); },
+                           dropNotConfirmed, true},
+        RemovalRefusalCase{"gitHubRateLimited", [](RemovalScene& scene) { scene.answerForTheRunner(GitHubError::rateLimited()); },
+                           dropNotConfirmed},
+        RemovalRefusalCase{"gitHubUnreachable", [](RemovalScene& scene) { scene.answerForTheRunner(GitHubError::networkError()); },
+                           dropNotConfirmed},
+        RemovalRefusalCase{"noAgentID",
+                           [](RemovalScene& scene) {
+                               scene.inputs = scene.dropped();
+                               scene.inputs->agentID.reset();
+                           },
+                           dropNotConfirmed},
+        RemovalRefusalCase{"noCachedStateAndNoWordFromThePass",
+                           [](RemovalScene& scene) {
+                               scene.inputs = scene.dropped();
+                               scene.inputs->cachedState.reset();
+                               scene.inputs->runner.isRegisteredOnGitHub.reset();
+                           },
+                           dropNotConfirmed},
+        RemovalRefusalCase{"aShellInTheFolder",
+                           [](RemovalScene& scene) { scene.machine.processes->setProcessesWorkingInside({shellIn(scene.root + "/_work/app")}); },
+                           "a process works in its folder or runs from it"},
+        RemovalRefusalCase{"processesNotAllJudged",
+                           [](RemovalScene& scene) { scene.machine.processes->setProcessesWorkingInside({}, false); },
+                           "not every process could be checked for whether it works in its folder"},
+        RemovalRefusalCase{"dotRunnerGone", [](RemovalScene& scene) { scene.machine.files->remove(scene.root + "/.runner"); },
+                           "its folder holds no .runner"},
+        RemovalRefusalCase{"folderReplaced",
+                           [](RemovalScene& scene) {
+                               scene.inputs = scene.dropped(); // found before it was replaced
+                               scene.machine.files->renewIdentity(scene.root);
+                           },
+                           "its folder is no longer the one that was found"},
+        RemovalRefusalCase{"trashBehindALink",
+                           [](RemovalScene& scene) { scene.machine.remover->makeTrashUnusable(TrashFailure::linkOnTheWay); },
+                           "a symbolic link lies on the way to the Trash"},
+        RemovalRefusalCase{"trashOnAnotherFileSystem",
+                           [](RemovalScene& scene) { scene.machine.remover->makeTrashUnusable(TrashFailure::otherFileSystem); },
+                           "the Trash is on another file system, and the folder is never copied"}),
     [](const auto& testCase) { return corvane::testing::caseName(testCase); });
 
 // An uninstall that fails ends the removal with the folder kept; one refused for want of an
