@@ -92,8 +92,9 @@ TEST_F(DemoMachine, BusyRunnerHasAWorkerWhoseChildrenUseCpu)
 {
     fs::path worker = sandbox().runnerFolder("build-mac-2") / "bin" / "Runner.Worker";
     std::vector<pid_t> workers;
-    ASSERT_TRUE(sim::pollUntil(patience, [&] { return !(workers = processesRunning(worker)).empty(); }));
-    ASSERT_EQ(workers.size(), 1u);
+    // A step the worker forks runs the worker's program until it execs, so a snapshot may catch two.
+    ASSERT_TRUE(sim::pollUntil(patience, [&] { return (workers = processesRunning(worker)).size() == 1; }))
+        << workers.size() << " workers";
     EXPECT_TRUE(descendsFrom(workers.front(), waitForListeners("build-mac-2").front()));
     auto cpuOfChildren = [&] {
         unsigned long long ticks = 0;
