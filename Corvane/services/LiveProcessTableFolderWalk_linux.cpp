@@ -124,7 +124,7 @@ public:
     }
 
 private:
-    UniqueDescriptor mount_{-1};
+    UniqueDescriptor mount_;
     std::uint64_t mountID_ = 0;
 };
 
